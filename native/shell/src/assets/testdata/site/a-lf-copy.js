@@ -1,0 +1,2 @@
+"use strict";
+console.log("fixture");
