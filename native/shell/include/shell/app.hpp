@@ -49,6 +49,8 @@ class WebviewWindow {
   // Main thread only.
   Result<bool> is_focused() const;
   Result<bool> is_fullscreen() const;
+  Result<WindowState> state() const;
+  Status apply_state(const WindowState& state) const;
 
   // Made by the shell; AppCore and WindowRecord are its own.
   WebviewWindow(std::shared_ptr<AppCore> core, std::shared_ptr<WindowRecord> record);
@@ -89,6 +91,10 @@ class AppHandle {
   Status open_url(const std::string& url) const;
   void show_message(const std::string& title, const std::string& text) const;
   Result<std::optional<std::string>> save_file_dialog(const std::string& suggested_name) const;
+
+  // The system's monitors and whether it places windows itself (then positions are moot).
+  std::vector<Rect> monitor_work_areas() const;
+  bool system_places_windows() const;
 
   // Installs the application menu, the menu of every window made later. Returns the menu it
   // replaced.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "shell/app.hpp"
+#include "shell/fatal.hpp"
 
 namespace shell {
 
@@ -66,8 +67,5 @@ class AppCore final : public AppEvents, public std::enable_shared_from_this<AppC
   std::vector<std::shared_ptr<WindowRecord>> windows_;
   std::atomic<unsigned> popup_count_{0};
 };
-
-// Ends the process at once with `code` after writing `report` to standard error.
-[[noreturn]] void fatal_exit(const std::string& report, int code = 101);
 
 }  // namespace shell

@@ -57,6 +57,10 @@ Result<std::optional<std::string>> AppHandle::save_file_dialog(const std::string
   return core_->backend->save_file_dialog(suggested_name);
 }
 
+std::vector<Rect> AppHandle::monitor_work_areas() const { return core_->backend->monitor_work_areas(); }
+
+bool AppHandle::system_places_windows() const { return core_->backend->system_places_windows(); }
+
 Result<std::optional<Menu>> AppHandle::set_menu(Menu menu) const {
   auto previous = std::exchange(core_->menu, std::move(menu));
   return previous;

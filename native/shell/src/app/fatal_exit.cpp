@@ -1,7 +1,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app_core.hpp"
+#include "shell/fatal.hpp"
 
 namespace shell {
 
@@ -9,8 +9,6 @@ void fatal_exit(const std::string& report, int code) {
   std::fprintf(stderr, "%s\n", report.c_str());
   std::fflush(stdout);
   std::fflush(stderr);
-  // The process ends from inside the loop without tearing anything down: worker threads may
-  // still run, and destructors of shared state must not race them.
   std::_Exit(code);
 }
 

@@ -61,8 +61,8 @@ Status WebviewWindow::maximize() const {
 }
 
 namespace {
-template <class Query>
-Result<bool> ask(const std::shared_ptr<AppCore>& core, NativeWindow* native, const std::string& label, Query query) {
+template <class T, class Query>
+Result<T> ask(const std::shared_ptr<AppCore>& core, NativeWindow* native, const std::string& label, Query query) {
   if (!core->backend->on_main_thread()) return make_error("window state is read on the main thread only");
   if (!native) return make_error("window " + label + " is closed");
   return query(*native);
@@ -70,11 +70,22 @@ Result<bool> ask(const std::shared_ptr<AppCore>& core, NativeWindow* native, con
 }  // namespace
 
 Result<bool> WebviewWindow::is_focused() const {
-  return ask(core_, record_->native(), label(), [](NativeWindow& w) { return w.is_focused(); });
+  return ask<bool>(core_, record_->native(), label(), [](NativeWindow& w) { return w.is_focused(); });
 }
 
 Result<bool> WebviewWindow::is_fullscreen() const {
-  return ask(core_, record_->native(), label(), [](NativeWindow& w) { return w.is_fullscreen(); });
+  return ask<bool>(core_, record_->native(), label(), [](NativeWindow& w) { return w.is_fullscreen(); });
+}
+
+Result<WindowState> WebviewWindow::state() const {
+  return ask<WindowState>(core_, record_->native(), label(), [](NativeWindow& w) { return w.state(); });
+}
+
+Status WebviewWindow::apply_state(const WindowState& state) const {
+  if (!core_->backend->on_main_thread()) return make_error("window state is changed on the main thread only");
+  auto* native = record_->native();
+  if (!native) return make_error("window " + label() + " is closed");
+  return native->apply_state(state);
 }
 
 }  // namespace shell

@@ -15,8 +15,10 @@ WorkerPool::~WorkerPool() {
     unrun.swap(queue_);
   }
   wake_.notify_all();
+  // Destroying the unrun jobs reports them dropped to their join handles, without waiting for
+  // the jobs still running.
+  unrun.clear();
   for (auto& thread : threads_) thread.join();
-  // Destroying the unrun jobs reports them dropped to their join handles.
 }
 
 void WorkerPool::submit(std::unique_ptr<Job> job) {

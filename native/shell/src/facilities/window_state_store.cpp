@@ -1,0 +1,123 @@
+#include "window_state_store.hpp"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "shell/ipc.hpp"
+
+namespace shell::facilities {
+
+namespace {
+
+// Larger than any display the program can meet; anything beyond is a damaged file.
+constexpr int largest_dimension = 100000;
+constexpr int farthest_position = 1000000;
+// A window is only put where the user can grab its title bar.
+constexpr int title_strip_height = 32;
+
+std::optional<int> integer_in(const Json& value, int low, int high) {
+  if (!value.is_number_integer()) return std::nullopt;
+  auto number = value.get<long long>();
+  if (number < low || number > high) return std::nullopt;
+  return static_cast<int>(number);
+}
+
+std::optional<WindowState> parse_entry(const Json& entry) {
+  if (!entry.is_object()) return std::nullopt;
+  WindowState state;
+  auto width = integer_in(entry.value("width", Json()), 1, largest_dimension);
+  auto height = integer_in(entry.value("height", Json()), 1, largest_dimension);
+  if (!width || !height) return std::nullopt;
+  state.width = *width;
+  state.height = *height;
+  if (entry.contains("x") || entry.contains("y")) {
+    state.x = integer_in(entry.value("x", Json()), -farthest_position, farthest_position);
+    state.y = integer_in(entry.value("y", Json()), -farthest_position, farthest_position);
+    if (!state.x || !state.y) return std::nullopt;
+  }
+  for (auto [key, flag] : {std::pair{"maximized", &state.maximized}, std::pair{"visible", &state.visible},
+                           std::pair{"decorated", &state.decorated}, std::pair{"fullscreen", &state.fullscreen}}) {
+    auto value = entry.value(key, Json(*flag));
+    if (!value.is_boolean()) return std::nullopt;
+    *flag = value.get<bool>();
+  }
+  return state;
+}
+
+Json to_json(const WindowState& state) {
+  Json entry = {{"width", state.width},         {"height", state.height},       {"maximized", state.maximized},
+                {"visible", state.visible},     {"decorated", state.decorated}, {"fullscreen", state.fullscreen}};
+  if (state.x && state.y) {
+    entry["x"] = *state.x;
+    entry["y"] = *state.y;
+  }
+  return entry;
+}
+
+bool overlaps_enough(const Rect& strip, const Rect& area) {
+  int left = std::max(strip.x, area.x);
+  int right = std::min(strip.x + strip.width, area.x + area.width);
+  int top = std::max(strip.y, area.y);
+  int bottom = std::min(strip.y + strip.height, area.y + area.height);
+  return right - left >= title_strip_height && bottom - top > 0;
+}
+
+}  // namespace
+
+SavedStates read_window_states(const std::filesystem::path& file) {
+  SavedStates states;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return states;
+  std::stringstream text;
+  text << in.rdbuf();
+  auto json = Json::parse(text.str(), nullptr, false);
+  if (!json.is_object()) return states;
+  for (const auto& [label, entry] : json.items()) {
+    if (auto state = parse_entry(entry)) states.emplace(label, *state);
+  }
+  return states;
+}
+
+Status write_window_states(const std::filesystem::path& file, const SavedStates& states) {
+  Json json = Json::object();
+  for (const auto& [label, state] : states) json[label] = to_json(state);
+  std::error_code error;
+  std::filesystem::create_directories(file.parent_path(), error);
+  if (error) return make_error("cannot create " + file.parent_path().string() + ": " + error.message());
+  auto temporary = file;
+  temporary += ".tmp-" + std::to_string(::getpid());
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out << json.dump(2);
+    out.flush();
+    if (!out) {
+      std::filesystem::remove(temporary, error);
+      return make_error("cannot write " + temporary.string());
+    }
+  }
+  std::filesystem::rename(temporary, file, error);
+  if (error) {
+    std::filesystem::remove(temporary, error);
+    return make_error("cannot replace " + file.string());
+  }
+  return {};
+}
+
+WindowState restorable_state(const WindowState& saved, const std::vector<Rect>& monitors, bool system_places_windows) {
+  auto state = saved;
+  bool placeable = false;
+  if (!system_places_windows && saved.x && saved.y) {
+    Rect strip{*saved.x, *saved.y, saved.width, title_strip_height};
+    for (const auto& area : monitors) placeable = placeable || overlaps_enough(strip, area);
+  }
+  if (!placeable) {
+    state.x.reset();
+    state.y.reset();
+  }
+  state.minimized = false;
+  return state;
+}
+
+}  // namespace shell::facilities

@@ -1,0 +1,75 @@
+#include "shell/runtime.hpp"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <stdexcept>
+#include <thread>
+
+namespace shell {
+namespace {
+
+TEST(Runtime, JoinHandleReportsValueFailureAndDrop) {
+  Runtime runtime;
+  EXPECT_EQ(*runtime.spawn([] { return 42; }).wait(), 42);
+  EXPECT_TRUE(runtime.spawn_blocking([] {}).wait().ok());
+
+  auto thrown = runtime.spawn([]() -> int { throw std::runtime_error("disk full"); }).wait();
+  ASSERT_FALSE(thrown.ok());
+  EXPECT_EQ(thrown.error().message, "the job ended abnormally: disk full");
+
+  // A pool that stops while a job waits in its queue drops that job.
+  std::promise<void> release;
+  auto gate = release.get_future().share();
+  auto pool = std::make_unique<WorkerPool>("test", 1);
+  pool->submit(std::make_unique<detail::FunctionJob<void, std::function<void()>>>(
+      [gate] { gate.wait(); }, std::make_shared<detail::JoinState<void>>()));
+  auto state = std::make_shared<detail::JoinState<int>>();
+  auto queued = [] { return 1; };
+  pool->submit(std::make_unique<detail::FunctionJob<int, decltype(queued)>>(queued, state));
+  std::thread stopper([&] { pool.reset(); });
+  auto dropped = JoinHandle<int>(state).wait();
+  release.set_value();
+  stopper.join();
+  ASSERT_FALSE(dropped.ok());
+  EXPECT_EQ(dropped.error().message, "the job was dropped before it ran");
+}
+
+TEST(Runtime, ContinuationRunsOnceWhenTheJobEnds) {
+  Runtime runtime;
+  std::promise<int> seen;
+  std::promise<void> release;
+  auto gate = release.get_future().share();
+  auto handle = runtime.spawn([gate] {
+    gate.wait();
+    return 7;
+  });
+  handle.then([&](Result<int> r) { seen.set_value(*r); });
+  release.set_value();
+  EXPECT_EQ(seen.get_future().get(), 7);
+
+  std::promise<int> late;
+  auto done = runtime.spawn([] { return 8; });
+  (void)runtime.spawn([] {}).wait();
+  done.then([&](Result<int> r) { late.set_value(*r); });
+  EXPECT_EQ(late.get_future().get(), 8);
+}
+
+TEST(Runtime, BlockingJobsDoNotQueueBehindEachOther) {
+  Runtime runtime;
+  std::promise<void> first_started;
+  std::promise<void> release;
+  auto gate = release.get_future().share();
+  auto first = runtime.spawn_blocking([&, gate] {
+    first_started.set_value();
+    gate.wait();
+  });
+  first_started.get_future().wait();
+  // With the first job blocked, a second one still gets a thread of its own.
+  EXPECT_TRUE(runtime.spawn_blocking([] {}).wait().ok());
+  release.set_value();
+  EXPECT_TRUE(first.wait().ok());
+}
+
+}  // namespace
+}  // namespace shell
