@@ -129,7 +129,9 @@ TEST(QuenlixGrants, GrantExactlyTwoCommandsInWindowMain) {
   ASSERT_EQ(leave.size(), 1u);
   const auto* workspace = std::get_if<Remote>(&leave[0].origin);
   ASSERT_NE(workspace, nullptr);
-  EXPECT_EQ(workspace->pattern.text(), "https://" + workspace_host + "/*");
+  // Empty credentials in the pattern: a page whose URL carries a user name or password is no
+  // workspace page.
+  EXPECT_EQ(workspace->pattern.text(), "https://:@" + workspace_host + "/*");
   EXPECT_EQ(workspace->pattern.protocol(), "https");
   EXPECT_EQ(workspace->pattern.hostname(), workspace_host);
   EXPECT_EQ(workspace->pattern.port(), "");

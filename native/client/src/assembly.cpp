@@ -1,0 +1,22 @@
+#include "assembly.hpp"
+
+#include "dispatch.hpp"
+#include "navigation_plugin.hpp"
+#include "setup.hpp"
+#include "shell/facilities.hpp"
+
+namespace quenlix {
+
+shell::Builder assemble() {
+  shell::Builder builder;
+  builder.plugin(shell::facilities::opener())
+      .plugin(shell::facilities::file_system())
+      .plugin(shell::facilities::dialog())
+      .plugin(init_navigation_plugin())
+      .invoke_handler(dispatch_command)
+      .plugin(shell::facilities::window_state())
+      .setup(setup_app);
+  return builder;
+}
+
+}  // namespace quenlix
