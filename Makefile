@@ -2,12 +2,12 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: run test deps build unit e2e bench
+.PHONY: run test deps build unit e2e fuzz bench
 
 run: deps build
 	./$(BUILD)/native/client/quenlix
 
-test: deps build unit e2e
+test: deps build unit e2e fuzz
 
 deps:
 	scripts/install-deps
@@ -21,6 +21,12 @@ unit:
 
 e2e:
 	ctest --test-dir $(BUILD) --output-on-failure -L e2e
+
+# A bounded run of the URL parser's fuzzer in a clang build of its own.
+fuzz:
+	scripts/fuzz-url $(FUZZ_SECONDS)
+
+FUZZ_SECONDS ?= 60
 
 bench: deps build
 	cmake --build $(BUILD) --target benchmarks
