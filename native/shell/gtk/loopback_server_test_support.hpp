@@ -1,0 +1,109 @@
+#pragma once
+// A tiny HTTP/1.1 server on 127.0.0.1 and an ephemeral port, for pages of another origin in
+// real-engine tests. One response per connection; records every request path.
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace shell::gtk::testing {
+
+class LoopbackServer {
+ public:
+  struct Response {
+    int status = 200;
+    std::string body;
+    std::string content_type = "text/html";
+    std::string location;  // set: a redirect
+  };
+  static Response html(std::string body) { return Response{200, std::move(body), "text/html", ""}; }
+  static Response redirect(std::string location) { return Response{302, "", "text/plain", std::move(location)}; }
+
+  explicit LoopbackServer(std::map<std::string, Response> routes) : routes_(std::move(routes)) {
+    listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(listener_, 16);
+    socklen_t length = sizeof address;
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~LoopbackServer() {
+    stopping_ = true;
+    // The engine opens connections ahead of use and may leave one idle: unblock its read too.
+    shutdown(active_.load(), SHUT_RDWR);
+    shutdown(listener_, SHUT_RDWR);
+    close(listener_);
+    thread_.join();
+  }
+
+  std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::string url(const std::string& path) const { return origin() + path; }
+  std::vector<std::string> requests() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+  }
+  bool requested(const std::string& path) const {
+    for (const std::string& seen : requests()) {
+      if (seen == path) return true;
+    }
+    return false;
+  }
+
+ private:
+  void serve() {
+    for (;;) {
+      int connection = accept(listener_, nullptr, nullptr);
+      if (connection < 0) return;
+      active_ = connection;
+      if (stopping_) {
+        close(connection);
+        return;
+      }
+      std::string request;
+      char buffer[4096];
+      while (request.find("\r\n\r\n") == std::string::npos) {
+        ssize_t got = read(connection, buffer, sizeof buffer);
+        if (got <= 0) break;
+        request.append(buffer, static_cast<std::size_t>(got));
+      }
+      std::string path = request.substr(request.find(' ') + 1);
+      path = path.substr(0, path.find(' '));
+      {
+        std::lock_guard lock(mutex_);
+        requests_.push_back(path);
+      }
+      auto found = routes_.find(path);
+      Response response = found == routes_.end() ? Response{404, "", "text/plain", ""} : found->second;
+      std::string head = "HTTP/1.1 " + std::to_string(response.status) + " X\r\nContent-Type: " +
+                         response.content_type + "\r\nContent-Length: " +
+                         std::to_string(response.body.size()) + "\r\nConnection: close\r\n";
+      if (!response.location.empty()) head += "Location: " + response.location + "\r\n";
+      std::string whole = head + "\r\n" + response.body;
+      (void)!write(connection, whole.data(), whole.size());
+      active_ = -1;
+      close(connection);
+    }
+  }
+
+  std::map<std::string, Response> routes_;
+  int listener_ = -1;
+  std::atomic<int> active_{-1};
+  std::atomic<bool> stopping_{false};
+  int port_ = 0;
+  mutable std::mutex mutex_;
+  std::vector<std::string> requests_;
+  std::thread thread_;
+};
+
+}  // namespace shell::gtk::testing

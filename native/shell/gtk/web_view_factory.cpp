@@ -1,0 +1,45 @@
+#include "web_view_factory.hpp"
+
+#include <string>
+
+#include "bridge_script.hpp"
+#include "window_options.hpp"
+
+namespace shell::gtk {
+namespace {
+
+// The engine gives a related view its opener's content manager, bridge script and handler
+// included, and no way to tell the two apart at the handler. What tells them apart is the
+// user agent, which the page cannot change before the bridge script has looked at it.
+void mark_as_opened_window(WebKitWebView* view, WebKitWebView* opener) {
+  WebKitSettings* settings = webkit_settings_new();
+  WebKitSettings* inherited = webkit_web_view_get_settings(opener);
+  webkit_settings_set_enable_javascript(settings, webkit_settings_get_enable_javascript(inherited));
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  std::string agent = webkit_settings_get_user_agent(inherited);
+  agent += kOpenedWindowAgentSuffix;
+  webkit_settings_set_user_agent(settings, agent.c_str());
+  webkit_web_view_set_settings(view, settings);
+  g_object_unref(settings);
+}
+
+}  // namespace
+
+WebKitWebView* make_web_view(EngineContext& engine, const WindowEntry& entry, WebKitWebView* opener) {
+  GObject* view = nullptr;
+  if (opener) {
+    view = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener, nullptr));
+    mark_as_opened_window(WEBKIT_WEB_VIEW(view), opener);
+  } else {
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    view = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", engine.web_context.get(),
+                                 "user-content-manager", content, "is-ephemeral", entry.incognito,
+                                 nullptr));
+    g_object_unref(content);
+  }
+  auto* web_view = WEBKIT_WEB_VIEW(view);
+  if (!opener) apply_web_view_options(web_view, entry);
+  return web_view;
+}
+
+}  // namespace shell::gtk

@@ -1,0 +1,40 @@
+#pragma once
+// What a window's state reports: the size and position of its normal window, kept from the
+// configure events that arrive while it is neither maximized, full-screen nor minimized, so
+// that a window in one of those states still reports where it will return to.
+
+#include <gtk/gtk.h>
+
+#include <optional>
+
+namespace shell::gtk {
+
+class WindowGeometry {
+ public:
+  WindowGeometry(int width, int height, std::optional<int> x, std::optional<int> y);
+
+  void on_configure(GtkWindow* window);
+  void on_state(GdkWindowState state);
+  // A state asked for before the window manager confirms it (or before the window exists).
+  void expect_maximized(bool on) { maximized_ = on; }
+  void expect_fullscreen(bool on) { fullscreen_ = on; }
+  void set_normal(int width, int height, std::optional<int> x, std::optional<int> y);
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  std::optional<int> x() const { return x_; }
+  std::optional<int> y() const { return y_; }
+  bool maximized() const { return maximized_; }
+  bool fullscreen() const { return fullscreen_; }
+
+ private:
+  int width_;
+  int height_;
+  std::optional<int> x_;
+  std::optional<int> y_;
+  bool maximized_ = false;
+  bool fullscreen_ = false;
+  bool iconified_ = false;
+};
+
+}  // namespace shell::gtk

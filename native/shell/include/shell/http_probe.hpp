@@ -1,0 +1,40 @@
+#pragma once
+// One HTTPS GET that waits for the head of the final response and never reads its body: enough
+// to learn whether a service is reachable and how it answers.
+//
+// Every probe builds its own client with fixed settings: `time_limit` in total until the final
+// response head (name resolution, connection, TLS and every redirect included); redirects
+// followed up to `max_redirects`, https only; HTTP/1.1 only; certificates checked against
+// `root_certificates_pem` alone, never the system's store; proxies only from the standard
+// environment variables (https_proxy, all_proxy, no_proxy, or their upper-case spellings); no
+// header besides Host and `Accept: */*`; no connection shared with any other probe. Once the final
+// head is in, the connection is closed.
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "shell/result.hpp"
+
+namespace shell::net {
+
+struct ProbeRequest {
+  // An https URL.
+  std::string url;
+  // PEM bundle of the only root authorities trusted.
+  std::string root_certificates_pem;
+  std::chrono::milliseconds time_limit{15000};
+  long max_redirects = 3;
+};
+
+// The status of the final response, after redirects, or an Error for any failure of the request.
+using ProbeResult = Result<long>;
+
+// Starts one probe and returns at once. `done` is called exactly once when the final response
+// head is in or the request failed. It runs on the shell's network thread, which serves every
+// probe: it must be quick and must not throw; hand anything longer to another thread.
+// Safe to call from any thread. Returns an Error, and never calls `done`, when the client cannot
+// be built.
+Status start_probe(ProbeRequest request, std::function<void(ProbeResult)> done);
+
+}  // namespace shell::net

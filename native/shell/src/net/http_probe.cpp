@@ -1,0 +1,123 @@
+#include "shell/http_probe.hpp"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "network_thread.hpp"
+#include "response_head.hpp"
+
+namespace shell::net {
+namespace {
+
+using EasyHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
+
+class ProbeTransfer final : public Transfer {
+ public:
+  ProbeTransfer(EasyHandle easy, std::string roots, std::function<void(ProbeResult)> done)
+      : roots_(std::move(roots)), easy_(std::move(easy)), done_(std::move(done)) {}
+
+  CURL* easy() const override { return easy_.get(); }
+
+  // Builds the client: every setting below is part of the probe's contract.
+  Status configure(const ProbeRequest& request) {
+    CURL* easy = easy_.get();
+    // The handle borrows the roots, which outlive it, rather than copying them once per option.
+    curl_blob roots{roots_.data(), roots_.size(), CURL_BLOB_NOCOPY};
+    const CURLcode results[] = {
+        curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str()),
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L),
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https"),
+        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https"),
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L),
+        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, request.max_redirects),
+        curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)),
+        // curl reads a limit of 0 as none at all.
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
+                         std::max(1L, static_cast<long>(request.time_limit.count()))),
+        // Only the given roots: the built-in default bundle and directory are switched off
+        // rather than merely overridden, for the server and for an https proxy alike.
+        curl_easy_setopt(easy, CURLOPT_CAINFO, static_cast<char*>(nullptr)),
+        curl_easy_setopt(easy, CURLOPT_CAPATH, static_cast<char*>(nullptr)),
+        curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &roots),
+        curl_easy_setopt(easy, CURLOPT_PROXY_CAINFO, static_cast<char*>(nullptr)),
+        curl_easy_setopt(easy, CURLOPT_PROXY_CAPATH, static_cast<char*>(nullptr)),
+        curl_easy_setopt(easy, CURLOPT_PROXY_CAINFO_BLOB, &roots),
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L),
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L),
+        // Nothing shared with other probes: the multi handle would otherwise pool connections
+        // and cache names across them.
+        curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L),
+        curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L),
+        curl_easy_setopt(easy, CURLOPT_DNS_CACHE_TIMEOUT, 0L),
+        // A proxy's answer to CONNECT must not pass for the server's head.
+        curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L),
+        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L),
+        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &ProbeTransfer::on_header_line),
+        curl_easy_setopt(easy, CURLOPT_HEADERDATA, this),
+        // curl skips the bodies of the redirects it follows and the final one is never reached;
+        // this only keeps curl's default of writing to stdout out of the picture.
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &ProbeTransfer::discard_body),
+        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_),
+    };
+    for (const CURLcode result : results) {
+      if (result != CURLE_OK)
+        return make_error(std::string("probe setting refused: ") + curl_easy_strerror(result));
+    }
+    return {};
+  }
+
+  void finish(CURLcode result) override {
+    ProbeResult outcome = outcome_of(result);
+    // The connection is closed before the caller hears of it.
+    easy_.reset();
+    done_(std::move(outcome));
+  }
+
+ private:
+  static size_t on_header_line(char* data, size_t size, size_t count, void* user) {
+    auto* self = static_cast<ProbeTransfer*>(user);
+    long status = 0;
+    curl_easy_getinfo(self->easy_.get(), CURLINFO_RESPONSE_CODE, &status);
+    self->final_status_ = self->detector_.take(std::string_view(data, size * count), status);
+    // Ending the transfer here keeps the body unread and closes the connection.
+    return self->final_status_ ? CURL_WRITEFUNC_ERROR : size * count;
+  }
+
+  static size_t discard_body(char*, size_t size, size_t count, void*) { return size * count; }
+
+  ProbeResult outcome_of(CURLcode result) const {
+    // The final head ended the transfer through the header callback: that is the success.
+    if (final_status_ && result == CURLE_WRITE_ERROR) return *final_status_;
+    std::string message = curl_easy_strerror(result);
+    if (error_[0] != '\0') message += std::string(": ") + error_;
+    return make_error(std::move(message));
+  }
+
+  // Declared before the handle that borrows it, so that it goes after the handle.
+  std::string roots_;
+  EasyHandle easy_;
+  std::function<void(ProbeResult)> done_;
+  FinalHeadDetector detector_;
+  std::optional<long> final_status_;
+  char error_[CURL_ERROR_SIZE] = {};
+};
+
+}  // namespace
+
+Status start_probe(ProbeRequest request, std::function<void(ProbeResult)> done) {
+  Result<NetworkThread*> network = NetworkThread::instance();
+  if (!network) return network.error();
+  EasyHandle easy(curl_easy_init(), &curl_easy_cleanup);
+  if (!easy) return make_error("curl could not create a transfer");
+  auto transfer = std::make_unique<ProbeTransfer>(
+      std::move(easy), std::move(request.root_certificates_pem), std::move(done));
+  if (Status configured = transfer->configure(request); !configured) return configured;
+  (*network)->submit(std::move(transfer));
+  return {};
+}
+
+}  // namespace shell::net

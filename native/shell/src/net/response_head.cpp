@@ -1,0 +1,44 @@
+#include "response_head.hpp"
+
+#include <algorithm>
+#include <cctype>
+
+namespace shell::net {
+namespace {
+
+constexpr std::string_view kWhitespace = " \t\r\n";
+
+std::string_view trimmed(std::string_view text) {
+  const auto first = text.find_first_not_of(kWhitespace);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(kWhitespace) - first + 1);
+}
+
+bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() &&
+         std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+           return std::tolower(static_cast<unsigned char>(a)) ==
+                  std::tolower(static_cast<unsigned char>(b));
+         });
+}
+
+}  // namespace
+
+std::optional<long> FinalHeadDetector::take(std::string_view line, long status) {
+  constexpr std::string_view kLocation = "location:";
+  if (line != "\r\n" && line != "\n") {
+    // curl follows a 3xx only when it names a non-empty Location.
+    if (starts_with_ignoring_case(line, kLocation) &&
+        !trimmed(line.substr(kLocation.size())).empty()) {
+      has_location_ = true;
+    }
+    return std::nullopt;
+  }
+  const bool interim = status >= 100 && status < 200;
+  const bool followed = status >= 300 && status < 400 && has_location_;
+  has_location_ = false;
+  if (interim || followed) return std::nullopt;
+  return status;
+}
+
+}  // namespace shell::net

@@ -1,0 +1,71 @@
+"""Fixtures of the end-to-end suite: the local workspace, a fresh user profile, the program."""
+
+import re
+from pathlib import Path
+
+import pytest
+
+import desktop
+from program import Profile, Program
+from workspace_server import PROXY_PORT, WorkspaceServer
+
+
+def pytest_addoption(parser):
+    parser.addoption("--program", required=True, help="the test variant of the program")
+    parser.addoption("--certs", required=True, help="the folder that make-certs filled")
+    parser.addoption("--artifacts", required=True, help="where screenshots and logs are kept")
+
+
+def _artifacts_of(item):
+    name = re.sub(r"[^A-Za-z0-9_.-]+", "_", item.nodeid.split("::", 1)[-1])
+    folder = Path(item.config.getoption("--artifacts")) / f"{Path(item.fspath).stem}.{name}"
+    folder.mkdir(parents=True, exist_ok=True)
+    return folder
+
+
+@pytest.hookimpl(hookwrapper=True)
+def pytest_runtest_makereport(item, call):
+    outcome = yield
+    report = outcome.get_result()
+    if report.when == "call" and report.failed:
+        desktop.screenshot(_artifacts_of(item) / "failure.png")
+
+
+@pytest.fixture
+def artifacts(request):
+    return _artifacts_of(request.node)
+
+
+@pytest.fixture
+def screenshot(artifacts):
+    """Keeps a screenshot of the whole display under the given name."""
+    return lambda name: desktop.screenshot(artifacts / f"{name}.png")
+
+
+@pytest.fixture
+def server(request):
+    """The workspace on 443 (scenario 'workspace' until the test sets another), with the proxy."""
+    certs = request.config.getoption("--certs")
+    with WorkspaceServer(certs, proxy_port=PROXY_PORT) as running:
+        yield running
+
+
+@pytest.fixture
+def profile(tmp_path):
+    return Profile(tmp_path / "home")
+
+
+@pytest.fixture
+def launch(request, profile, artifacts):
+    """Starts the program, by default with this test's profile; every start is ended afterwards."""
+    executable = request.config.getoption("--program")
+    started = []
+
+    def start(with_profile=None, env=None):
+        program = Program(executable, with_profile or profile, artifacts, env)
+        started.append(program)
+        return program
+
+    yield start
+    for program in started:
+        program.stop()
