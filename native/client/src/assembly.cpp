@@ -1,6 +1,7 @@
 #include "assembly.hpp"
 
 #include "dispatch.hpp"
+#include "menu_events.hpp"
 #include "navigation_plugin.hpp"
 #include "setup.hpp"
 #include "shell/facilities.hpp"
@@ -15,6 +16,7 @@ shell::Builder assemble() {
       .plugin(init_navigation_plugin())
       .invoke_handler(dispatch_command)
       .plugin(shell::facilities::window_state())
+      .on_menu_event(handle_menu_event)
       .setup(setup_app);
   return builder;
 }
