@@ -124,10 +124,11 @@ TEST_F(NativeWindowTest, StateKeepsTheNormalGeometryWhileMaximizedOrFullScreen) 
          EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(window->window())));
        },
        [&] {
-         int width = 0;
-         int height = 0;
+         // The window manager places the window on its own time.
+         int width = 0, height = 0, x = 0, y = 0;
          gtk_window_get_size(window->window(), &width, &height);
-         return mapped() && width == 640 && height == 480;
+         gtk_window_get_position(window->window(), &x, &y);
+         return mapped() && width == 640 && height == 480 && x == 120 && y == 90;
        }},
       {[&] { ASSERT_TRUE(window->maximize().ok()); }, maximized},
       {[&] { ASSERT_TRUE(window->set_fullscreen(true).ok()); },
