@@ -7,6 +7,7 @@ into a busy program must not hang the test.
 """
 
 import json
+import os
 import subprocess
 import sys
 import time
@@ -44,12 +45,13 @@ class Node:
 def tree(pid):
     """A fresh snapshot of the accessibility tree of process pid, or None while it has none."""
     try:
+        # Without a display the client library asks the session bus where the accessibility bus
+        # is, not a property of the display that another session's bus may have left there.
+        env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
         done = subprocess.run([sys.executable, __file__, str(pid)], capture_output=True, text=True,
-                              timeout=15)
+                              timeout=15, env=env)
     except subprocess.TimeoutExpired:
-        print("SNAPSHOT TIMEOUT", file=sys.stderr)
         return None
-    if done.returncode or not done.stdout.strip() or done.stdout.strip() == "null": print("SNAPSHOT FAIL", done.returncode, done.stdout[:100], done.stderr[-500:], file=sys.stderr)
     data = json.loads(done.stdout) if done.returncode == 0 and done.stdout.strip() else None
     return Node.from_json(data) if data else None
 
@@ -88,8 +90,7 @@ def _snapshot(pid):
                 "showing": accessible.get_state_set().contains(Atspi.StateType.SHOWING),
                 "children": children}
 
-    # Newest first: the program under test registered last, and an entry left behind by an
-    # earlier program can take the client library down when it is asked anything.
+    # Newest first: the program under test registered last.
     desktop = Atspi.get_desktop(0)
     for index in reversed(range(desktop.get_child_count())):
         app = desktop.get_child_at_index(index)

@@ -1,6 +1,7 @@
 """Fixtures of the end-to-end suite: the local workspace, a fresh user profile, the program."""
 
 import re
+import subprocess
 from pathlib import Path
 
 import pytest
@@ -48,6 +49,19 @@ def server(request):
     certs = request.config.getoption("--certs")
     with WorkspaceServer(certs, proxy_port=PROXY_PORT) as running:
         yield running
+
+
+@pytest.fixture(autouse=True)
+def session_bus(monkeypatch):
+    """A session bus of the test's own, as each login has: the accessibility bus that the
+    program starts on it then lives and ends with this test, and no earlier program's can stand
+    in its way."""
+    daemon = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                              stdout=subprocess.PIPE, text=True)
+    monkeypatch.setenv("DBUS_SESSION_BUS_ADDRESS", daemon.stdout.readline().strip())
+    yield
+    daemon.terminate()
+    daemon.wait(10)
 
 
 @pytest.fixture

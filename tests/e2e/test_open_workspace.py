@@ -77,7 +77,6 @@ def test_a_failed_probe_keeps_the_connection_screen(server, launch, screenshot, 
     assert not page_loads(records)
 
 
-@pytest.mark.timeout(90)
 def test_a_server_that_never_answers_fails_after_the_time_limit(server, launch):
     server.scenario = "stall"
     program = launch()

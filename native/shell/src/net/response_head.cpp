@@ -6,13 +6,7 @@
 namespace shell::net {
 namespace {
 
-constexpr std::string_view kWhitespace = " \t\r\n";
-
-std::string_view trimmed(std::string_view text) {
-  const auto first = text.find_first_not_of(kWhitespace);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kWhitespace) - first + 1);
-}
+bool is_blank(std::string_view text) { return text.find_first_not_of(" \t\r\n") == text.npos; }
 
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() &&
@@ -28,8 +22,7 @@ std::optional<long> FinalHeadDetector::take(std::string_view line, long status) 
   constexpr std::string_view kLocation = "location:";
   if (line != "\r\n" && line != "\n") {
     // curl follows a 3xx only when it names a non-empty Location.
-    if (starts_with_ignoring_case(line, kLocation) &&
-        !trimmed(line.substr(kLocation.size())).empty()) {
+    if (starts_with_ignoring_case(line, kLocation) && !is_blank(line.substr(kLocation.size()))) {
       has_location_ = true;
     }
     return std::nullopt;
