@@ -126,16 +126,25 @@ bool NavigationPolicy::decide_new_window(WebKitNavigationPolicyDecision* decisio
 gboolean NavigationPolicy::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri,
                                           GError* error, gpointer self) {
   auto* policy = static_cast<NavigationPolicy*>(self);
-  if (!policy->hooks_ || !g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI)) {
-    return FALSE;
-  }
+  if (!policy->hooks_) return FALSE;
   auto target = url::Url::parse(uri ? uri : "");
-  if (target && navigation_check(*target, policy->private_scheme_) == NavigationCheck::at_failure) {
-    // The answer changes nothing: the engine has nothing to show, the page stays.
-    (void)policy->hooks_->on_navigation(*target);
+  std::vector<std::string> asked = std::exchange(policy->asked_in_load_, {});
+  if (g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI)) {
+    if (target && navigation_check(*target, policy->private_scheme_) == NavigationCheck::at_failure) {
+      // The answer changes nothing: the engine has nothing to show, the page stays.
+      (void)policy->hooks_->on_navigation(*target);
+    }
+    // No error page: the window stays on the page it shows.
+    return TRUE;
   }
-  // No error page: the window stays on the page it shows.
-  return TRUE;
+  // A main-frame load that failed before any response (an unknown host, a refused connection)
+  // never reached the response decision: ask now, so a refused link still goes to the system
+  // and leaves no error page behind.
+  bool unanswered = target && error->domain != WEBKIT_POLICY_ERROR &&
+                    !g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) &&
+                    navigation_check(*target, policy->private_scheme_) == NavigationCheck::at_response &&
+                    std::find(asked.begin(), asked.end(), uri) == asked.end();
+  return unanswered && !policy->hooks_->on_navigation(*target);
 }
 
 GtkWidget* NavigationPolicy::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer self) {
