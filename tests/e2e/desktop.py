@@ -30,6 +30,12 @@ def find_window(pid, title="^Quenlix$", timeout=30):
     raise TimeoutError(f"no visible window titled {title} for process {pid} in {timeout} s")
 
 
+def visible_windows(pid):
+    """The ids of the visible top-level windows of process pid, whatever their titles."""
+    return subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid), "--name", ""],
+                          capture_output=True, text=True, timeout=10).stdout.split()
+
+
 def window_title(window):
     return _run("xdotool", "getwindowname", str(window)).strip()
 
@@ -69,9 +75,12 @@ def press(window, *keys):
     _run("xdotool", "key", "--clearmodifiers", *keys)
 
 
-def click(x, y):
-    """A left click at screen position (x, y); the pointer then leaves so no hover colour lingers."""
-    _run("xdotool", "mousemove", "--sync", str(x), str(y), "click", "1")
+def click(x, y, modifier=None):
+    """A left click at screen position (x, y), with a modifier key (e.g. ctrl) held if given; the
+    pointer then leaves so no hover colour lingers."""
+    held = ["keydown", modifier] if modifier else []
+    released = ["keyup", modifier] if modifier else []
+    _run("xdotool", "mousemove", "--sync", str(x), str(y), *held, "click", "1", *released)
     _run("xdotool", "mousemove", "--sync", "0", "0")
 
 

@@ -31,6 +31,7 @@ PROXY_PORT = 3128
 PAGE_SCENARIOS = {
     "workspace": "workspace.html",
     "links": "links.html",
+    "scripts": "scripts.html",
     "leave-confirm": "leave-confirm.html",
     "leave-hold": "leave-hold.html",
     "leave-ignore": "leave-ignore.html",
