@@ -14,8 +14,11 @@ def test_alert_returns_at_once_and_confirm_answers_with_a_rejected_promise(serve
     server.scenario = "scripts"
     program = launch()
     program.window()
-    settled = server.records.wait_for(lambda r: reported(r, "confirm-settled"), timeout=30)
-    assert settled, "the page never settled its confirm"
+    # Each report is a request of its own, so they may arrive in any order.
+    events = ("alert", "confirm", "confirm-settled")
+    assert server.records.wait_for(lambda r: all(reported(r, e) for e in events), timeout=30), \
+        "the page never reported its alert and confirm"
+    settled = reported(server.records, "confirm-settled")
     alert = reported(server.records, "alert")
     assert alert["returned"] == "undefined"
     assert alert["ms"] < 100, f"alert took {alert['ms']} ms"
