@@ -70,7 +70,7 @@ TEST(AccessMatrix, OnlyTheLauncherMayOpenTheWorkspaceAndOnlyTheWorkspaceMayConfi
           for (const auto& command : commands) {
             admitted.clear();
             auto frame = sub_frame ? std::optional<std::string>("https://frame.example.test") : std::nullopt;
-            auto reply = testing_support::call_from(b, window, caller.page, command, shell::Json::object(), frame);
+            auto reply = shell::headless::call(b, window, caller.page, command, shell::Json::object(), frame);
             bool expected = std::string(window) == "main" && !sub_frame &&
                             ((command == "open_workspace" && caller.launcher) ||
                              (command == "native_leave_complete" && caller.workspace));

@@ -56,7 +56,7 @@ TEST(Arguments, JsonTypesAreReadExactly) {
   });
   reader.run([&](headless::HeadlessBackend& b) {
     for (index = 0; index < cases.size(); ++index) {
-      testing_support::call(b, "app://localhost/", "read", cases[index].payload);
+      headless::call(b, "main", "app://localhost/", "read", cases[index].payload);
       ASSERT_EQ(seen.size(), index + 1);
       EXPECT_EQ(seen.back(), cases[index].expected) << "case " << index;
     }
@@ -71,7 +71,7 @@ TEST(Arguments, UnregisteredStateNamesCommandAndParameter) {
     call.responder.resolve(nullptr);
     return true;
   });
-  app.run([](headless::HeadlessBackend& b) { testing_support::call(b, "app://localhost/", "needs_state"); });
+  app.run([](headless::HeadlessBackend& b) { headless::call(b, "main", "app://localhost/", "needs_state"); });
   EXPECT_EQ(failure, "command needs_state needs the managed state \"state\", which is not registered");
 }
 
