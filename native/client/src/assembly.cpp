@@ -1,6 +1,7 @@
 #include "assembly.hpp"
 
 #include "dispatch.hpp"
+#include "exports/exports.hpp"
 #include "menu_events.hpp"
 #include "navigation_plugin.hpp"
 #include "setup.hpp"
@@ -14,6 +15,7 @@ shell::Builder assemble() {
       .plugin(shell::facilities::file_system())
       .plugin(shell::facilities::dialog())
       .plugin(init_navigation_plugin())
+      .manage(Exports())
       .invoke_handler(dispatch_command)
       .plugin(shell::facilities::window_state())
       .on_menu_event(handle_menu_event)

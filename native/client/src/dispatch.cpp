@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "exports/export_commands.hpp"
+#include "exports/export_save.hpp"
 #include "open_external.hpp"
 #include "open_workspace.hpp"
 #include "shell/arguments.hpp"
@@ -36,9 +38,52 @@ CommandResult open_external_command(const shell::Invoke& call) {
   return open_external(call.window, *url);
 }
 
+CommandResult export_begin_command(const shell::Invoke& call) {
+  auto state = shell::state_argument<Exports>(call, "state");
+  if (!state) return state.error();
+  auto name = shell::string_argument(call, "name");
+  if (!name) return name.error();
+  return export_begin(call.window, **state, *name);
+}
+
+CommandResult export_chunk_command(const shell::Invoke& call) {
+  auto state = shell::state_argument<Exports>(call, "state");
+  if (!state) return state.error();
+  auto id = shell::string_argument(call, "id");
+  if (!id) return id.error();
+  auto offset = shell::u64_argument(call, "offset");
+  if (!offset) return offset.error();
+  auto bytes = shell::bytes_argument(call, "bytes");
+  if (!bytes) return bytes.error();
+  return export_chunk(call.window, **state, *id, *offset, *bytes);
+}
+
+CommandResult export_cancel_command(const shell::Invoke& call) {
+  auto state = shell::state_argument<Exports>(call, "state");
+  if (!state) return state.error();
+  auto id = shell::string_argument(call, "id");
+  if (!id) return id.error();
+  return export_cancel(call.window, **state, *id);
+}
+
+void export_finish_task(shell::Invoke call) {
+  auto responder = std::make_shared<shell::Responder>(std::move(call.responder));
+  auto reply = [responder](const CommandResult& result) { answer(*responder, result); };
+  auto state = shell::state_argument<Exports>(call, "state");
+  if (!state) return reply(state.error());
+  auto id = shell::string_argument(call, "id");
+  if (!id) return reply(id.error());
+  auto size = shell::u64_argument(call, "size");
+  if (!size) return reply(size.error());
+  export_finish(call.window, **state, *id, *size, reply);
+}
+
 }  // namespace
 
 bool dispatch_command(shell::Invoke&& call) {
+  if (call.command == "export_begin") return run_now(call, export_begin_command);
+  if (call.command == "export_chunk") return run_now(call, export_chunk_command);
+  if (call.command == "export_cancel") return run_now(call, export_cancel_command);
   if (call.command == "open_external") return run_now(call, open_external_command);
   if (call.command == "open_workspace") {
     return run_as_task(call, [](shell::Invoke owned) {
@@ -46,6 +91,7 @@ bool dispatch_command(shell::Invoke&& call) {
                                        CommandResult result) { answer(*responder, result); });
     });
   }
+  if (call.command == "export_finish") return run_as_task(call, export_finish_task);
   return false;
 }
 

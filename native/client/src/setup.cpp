@@ -1,5 +1,7 @@
 #include "setup.hpp"
 
+#include "exports/export_commands.hpp"
+#include "exports/stale_exports.hpp"
 #include "menu.hpp"
 #include "shell/fatal.hpp"
 #include "url_policy.hpp"
@@ -8,6 +10,7 @@ namespace quenlix {
 
 shell::Status setup_app(shell::App& app) {
   auto handle = app.handle();
+  remove_stale_exports(handle);
 
   auto menu = build_menu();
   if (!menu) return menu.error();
@@ -19,6 +22,9 @@ shell::Status setup_app(shell::App& app) {
   if (windows.empty()) shell::fatal_exit("the configuration holds no window entry");
 
   auto window = shell::WindowBuilder(handle, windows.front())
+                    .on_page_load([](const shell::WebviewWindow& window, shell::PageLoad event, const std::string&) {
+                      handle_page_load(window, event);
+                    })
                     .on_navigation([navigation_app](const shell::url::Url& target) {
                       return handle_navigation(navigation_app, target);
                     })

@@ -149,6 +149,7 @@ void HeadlessBackend::show_message(const std::string& title, const std::string& 
 
 Result<std::optional<std::string>> HeadlessBackend::save_file_dialog(const std::string& suggested_name) {
   if (on_main_thread()) return make_error("the save dialog blocks and cannot run on the main thread");
+  if (while_save_dialog_open) while_save_dialog_open(suggested_name);
   std::lock_guard lock(mutex_);
   save_dialog_suggestions.push_back(suggested_name);
   if (save_dialog_answers.empty()) return std::optional<std::string>();

@@ -100,6 +100,8 @@ class HeadlessBackend final : public Backend {
   std::optional<std::string> fail_create_window;
   bool fail_open_uri = false;
   std::deque<Result<std::optional<std::string>>> save_dialog_answers;
+  // Runs on the dialog's thread before it answers: a test may hold the dialog open there.
+  std::function<void(const std::string& suggested_name)> while_save_dialog_open;
 
  private:
   class Window;

@@ -1,0 +1,94 @@
+#pragma once
+// The program on the headless backend with a cache folder of the test's own, and export
+// commands handed to the dispatch as the channel would once a grant admitted them (this
+// build's grants admit none).
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "dispatch.hpp"
+#include "program_test_support.hpp"
+
+namespace quenlix::testing_support {
+
+// A fresh folder, removed with everything in it at the end of the test.
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "quenlix-test-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+inline void write_file(const std::filesystem::path& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+// Test cases that use the application's cache folder get one under a folder of their own.
+class ExportsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { setenv("XDG_CACHE_HOME", cache_.path().c_str(), 1); }
+  void TearDown() override { unsetenv("XDG_CACHE_HOME"); }
+
+  std::filesystem::path parts() const { return cache_.path() / "app.quenlix.client" / "exports"; }
+  std::filesystem::path part(const std::string& id) const { return parts() / (id + ".part"); }
+
+  TempFolder cache_;
+};
+
+// A reply posted to the main thread, so that run_until sees it from any thread.
+class PostingSink final : public shell::ReplySink {
+ public:
+  PostingSink(shell::headless::HeadlessBackend& backend, std::shared_ptr<shell::headless::Reply> reply)
+      : backend_(backend), reply_(std::move(reply)) {}
+  void send(bool ok, std::string json) override {
+    backend_.post([reply = reply_, ok, json = std::move(json)] {
+      *reply = {true, ok, json, reply->answers + 1};
+    });
+  }
+
+ private:
+  shell::headless::HeadlessBackend& backend_;
+  std::shared_ptr<shell::headless::Reply> reply_;
+};
+
+// One call of `command` from the page that window `label` shows, answered and waited for.
+inline shell::headless::Reply dispatch_call(shell::headless::HeadlessBackend& backend, const shell::AppHandle& app,
+                                            const std::string& command, shell::Json payload,
+                                            const std::string& label = "main") {
+  auto reply = std::make_shared<shell::headless::Reply>();
+  auto window = app.get_webview_window(label);
+  EXPECT_TRUE(window) << label;
+  EXPECT_TRUE(dispatch_command(shell::Invoke{command, *window, std::move(payload),
+                                             shell::Responder(std::make_unique<PostingSink>(backend, reply), command)}));
+  EXPECT_TRUE(backend.run_until([&] { return reply->settled; })) << command;
+  return *reply;
+}
+
+inline shell::Json byte_array(const std::string& bytes) {
+  auto array = shell::Json::array();
+  for (unsigned char byte : bytes) array.push_back(byte);
+  return array;
+}
+
+inline std::string quoted(const std::string& sentence) { return shell::Json(sentence).dump(); }
+
+}  // namespace quenlix::testing_support
