@@ -4,6 +4,7 @@
 #include "exports/exports.hpp"
 #include "menu_events.hpp"
 #include "navigation_plugin.hpp"
+#include "print_plugin.hpp"
 #include "setup.hpp"
 #include "shell/facilities.hpp"
 
@@ -14,6 +15,7 @@ shell::Builder assemble() {
   builder.plugin(shell::facilities::opener())
       .plugin(shell::facilities::file_system())
       .plugin(shell::facilities::dialog())
+      .plugin(init_print_plugin())
       .plugin(init_navigation_plugin())
       .manage(Exports())
       .invoke_handler(dispatch_command)

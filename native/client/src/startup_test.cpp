@@ -50,7 +50,7 @@ TEST(Configuration, ContextHoldsTheBuiltInValues) {
 
 TEST(Assembly, RegistersFacilitiesAndPluginsInOrder) {
   EXPECT_EQ(assemble().plugin_names(),
-            (std::vector<std::string>{"opener", "fs", "dialog", "quenlix-navigation", "window-state"}));
+            (std::vector<std::string>{"opener", "fs", "dialog", "quenlix-print", "quenlix-navigation", "window-state"}));
 }
 
 TEST(Startup, SetupHookMakesWindowMainWithTheMenuOnTheLauncher) {
