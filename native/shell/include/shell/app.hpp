@@ -26,6 +26,7 @@ namespace shell {
 class AppCore;
 class WindowRecord;
 class AppHandle;
+struct Registrations;
 
 class WebviewWindow {
  public:
@@ -187,7 +188,7 @@ class Builder {
 
  private:
   Builder& manage_value(std::type_index type, std::shared_ptr<void> value);
-  std::shared_ptr<AppCore> core_;
+  std::shared_ptr<Registrations> registrations_;
   std::optional<std::string> failure_;
 };
 

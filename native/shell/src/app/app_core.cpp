@@ -1,21 +1,36 @@
 #include "app_core.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "window_record.hpp"
 
 namespace shell {
 
+AppCore::AppCore(Registrations registrations, Context context, std::unique_ptr<Backend> backend)
+    : registrations_(std::move(registrations)),
+      context_(std::move(context)),
+      channel_(context_.authority, registrations_.plugins, std::move(registrations_.command_handler), scheme),
+      files_(context_.assets, context_.config.security),
+      backend_(std::move(backend)) {}
+
+std::shared_ptr<void> AppCore::find_state(std::type_index type) const {
+  auto found = registrations_.states.find(type);
+  return found == registrations_.states.end() ? nullptr : found->second;
+}
+
+std::optional<Menu> AppCore::replace_menu(Menu menu) { return std::exchange(menu_, std::move(menu)); }
+
 void AppCore::on_ready() {
   auto app_handle = handle();
-  for (const auto& entry : context.config.windows) {
+  for (const auto& entry : context_.config.windows) {
     if (!entry.create_at_start) continue;
     auto window = WindowBuilder(app_handle, entry).build();
     if (!window) fatal_exit("Failed to setup app: " + window.error().message);
   }
-  if (setup_hook) {
+  if (registrations_.setup_hook) {
     App app(shared_from_this());
-    auto hook = std::move(setup_hook);
+    auto hook = std::move(registrations_.setup_hook);
     auto status = hook(app);
     if (!status) fatal_exit("Failed to setup app: " + status.error().message);
   }
@@ -26,10 +41,10 @@ void AppCore::on_ready() {
 void AppCore::on_menu_item(const std::string& id) {
   auto app_handle = handle();
   MenuEvent event{id};
-  for (auto& handler : menu_handlers) handler(app_handle, event);
+  for (auto& handler : registrations_.menu_handlers) handler(app_handle, event);
 }
 
-void AppCore::on_quit_item() { backend->quit(0); }
+void AppCore::on_quit_item() { backend_->quit(0); }
 
 WindowObserver& AppCore::on_popup_window(std::unique_ptr<NativeWindow> window) {
   auto record = std::make_shared<WindowRecord>(weak_from_this(), next_popup_label());
@@ -41,22 +56,22 @@ WindowObserver& AppCore::on_popup_window(std::unique_ptr<NativeWindow> window) {
 void AppCore::request_exit(std::optional<int> code) {
   RunEvent event{RunEventKind::exit_requested, code};
   emit_run_event(event);
-  if (!event.exit_prevented) backend->quit(code.value_or(0));
+  if (!event.exit_prevented) backend_->quit(code.value_or(0));
 }
 
 void AppCore::emit_run_event(RunEvent& event) {
   auto app_handle = handle();
-  for (auto& plugin : plugins) {
+  for (auto& plugin : registrations_.plugins) {
     if (plugin.on_run_event) plugin.on_run_event(app_handle, event);
   }
-  if (run_handler) run_handler(app_handle, event);
+  if (run_handler_) run_handler_(app_handle, event);
 }
 
 void AppCore::emit_window_event(const WebviewWindow& window, WindowEvent& event) {
-  for (auto& plugin : plugins) {
+  for (auto& plugin : registrations_.plugins) {
     if (plugin.on_window_event) plugin.on_window_event(window, event);
   }
-  for (auto& handler : window_handlers) handler(window, event);
+  for (auto& handler : registrations_.window_handlers) handler(window, event);
 }
 
 void AppCore::add_window(std::shared_ptr<WindowRecord> record) {
@@ -81,11 +96,8 @@ std::vector<std::shared_ptr<WindowRecord>> AppCore::windows_snapshot() const {
 
 std::string AppCore::next_popup_label() { return "popup-" + std::to_string(++popup_count_); }
 
-bool AppCore::is_local(const url::Url& page) const {
-  const auto& host = page.host();
-  if (!host) return false;
-  if (page.scheme() == scheme) return host->text == "localhost";
-  return page.scheme() == "http" && host->text == std::string(scheme) + ".localhost";
+void AppCore::handle_bridge_call(const std::shared_ptr<WindowRecord>& record, BridgeCall call) {
+  channel_.handle(WebviewWindow(shared_from_this(), record), std::move(call));
 }
 
 std::string AppCore::start_url(const std::string& start_page) const {

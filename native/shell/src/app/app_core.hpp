@@ -1,9 +1,8 @@
 #pragma once
-// The neutral half of the application: registrations, the window registry, the event-loop
-// contract and the command channel. Internal to the shell.
+// The neutral half of the application: the window registry, the event fan-out and the
+// event-loop contract, over the registrations that the builder made. Internal to the shell.
 
 #include <atomic>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -11,6 +10,9 @@
 #include <typeindex>
 #include <vector>
 
+#include "../assets/file_server.hpp"
+#include "../ipc/command_channel.hpp"
+#include "registrations.hpp"
 #include "shell/app.hpp"
 #include "shell/fatal.hpp"
 
@@ -20,22 +22,20 @@ class WindowRecord;
 
 class AppCore final : public AppEvents, public std::enable_shared_from_this<AppCore> {
  public:
-  // Registrations, made before build.
-  std::vector<Plugin> plugins;
-  std::map<std::type_index, std::shared_ptr<void>> states;
-  CommandHandler command_handler;
-  std::vector<WindowEventHandler> window_handlers;
-  std::vector<MenuEventHandler> menu_handlers;
-  SetupHook setup_hook;
-
-  // Set by build.
-  Context context;
-  std::unique_ptr<Backend> backend;
-  Runtime runtime;
-  RunEventHandler run_handler;
-  std::optional<Menu> menu;
+  AppCore(Registrations registrations, Context context, std::unique_ptr<Backend> backend);
 
   AppHandle handle() { return AppHandle(shared_from_this()); }
+  Backend& backend() const { return *backend_; }
+  Runtime& runtime() { return runtime_; }
+  const Context& context() const { return context_; }
+  const std::vector<Plugin>& plugins() const { return registrations_.plugins; }
+  // The managed value of `type`, or null.
+  std::shared_ptr<void> find_state(std::type_index type) const;
+
+  // The application menu, which every window made later gets.
+  const std::optional<Menu>& menu() const { return menu_; }
+  std::optional<Menu> replace_menu(Menu menu);
+  void set_run_handler(RunEventHandler handler) { run_handler_ = std::move(handler); }
 
   void on_ready() override;
   void on_menu_item(const std::string& id) override;
@@ -52,17 +52,23 @@ class AppCore final : public AppEvents, public std::enable_shared_from_this<AppC
   std::vector<std::shared_ptr<WindowRecord>> windows_snapshot() const;
   std::string next_popup_label();
 
-  // The command channel: identify the caller, check its grants, route the call.
   void handle_bridge_call(const std::shared_ptr<WindowRecord>& record, BridgeCall call);
-  // Whether a page is on the shell's own origin for built-in files.
-  bool is_local(const url::Url& page) const;
-  FileResponse serve_file(std::string_view path) const;
+  FileResponse serve_file(std::string_view path) const { return files_.serve(path); }
   std::string start_url(const std::string& start_page) const;
 
   // The private scheme of the built-in files: "<scheme>://localhost/".
   static constexpr const char* scheme = "app";
 
  private:
+  Registrations registrations_;
+  Context context_;
+  CommandChannel channel_;
+  FileServer files_;
+  std::unique_ptr<Backend> backend_;
+  Runtime runtime_;
+  RunEventHandler run_handler_;
+  std::optional<Menu> menu_;
+
   mutable std::mutex windows_mutex_;
   std::vector<std::shared_ptr<WindowRecord>> windows_;
   std::atomic<unsigned> popup_count_{0};

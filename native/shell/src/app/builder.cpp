@@ -6,43 +6,43 @@
 
 namespace shell {
 
-Builder::Builder() : core_(std::make_shared<AppCore>()) {}
+Builder::Builder() : registrations_(std::make_shared<Registrations>()) {}
 
 Builder& Builder::plugin(Plugin plugin) {
-  core_->plugins.push_back(std::move(plugin));
+  registrations_->plugins.push_back(std::move(plugin));
   return *this;
 }
 
 Builder& Builder::manage_value(std::type_index type, std::shared_ptr<void> value) {
-  if (!core_->states.emplace(type, std::move(value)).second && !failure_) {
+  if (!registrations_->states.emplace(type, std::move(value)).second && !failure_) {
     failure_ = std::string("a managed value of type ") + type.name() + " is registered twice";
   }
   return *this;
 }
 
 Builder& Builder::invoke_handler(CommandHandler handler) {
-  core_->command_handler = std::move(handler);
+  registrations_->command_handler = std::move(handler);
   return *this;
 }
 
 Builder& Builder::on_window_event(WindowEventHandler handler) {
-  core_->window_handlers.push_back(std::move(handler));
+  registrations_->window_handlers.push_back(std::move(handler));
   return *this;
 }
 
 Builder& Builder::on_menu_event(MenuEventHandler handler) {
-  core_->menu_handlers.push_back(std::move(handler));
+  registrations_->menu_handlers.push_back(std::move(handler));
   return *this;
 }
 
 Builder& Builder::setup(SetupHook hook) {
-  core_->setup_hook = std::move(hook);
+  registrations_->setup_hook = std::move(hook);
   return *this;
 }
 
 std::vector<std::string> Builder::plugin_names() const {
   std::vector<std::string> names;
-  for (const auto& plugin : core_->plugins) names.push_back(plugin.name);
+  for (const auto& plugin : registrations_->plugins) names.push_back(plugin.name);
   return names;
 }
 
@@ -50,27 +50,26 @@ Result<App> Builder::build(Context context, std::unique_ptr<Backend> backend) {
   if (failure_) return make_error(*failure_);
   if (!context.authority) return make_error("the configuration has no access authority");
   if (!context.assets) return make_error("the configuration has no built-in files");
-  auto core = core_;
-  core->context = std::move(context);
-  core->backend = std::move(backend);
+  auto core = std::make_shared<AppCore>(std::move(*registrations_), std::move(context), std::move(backend));
+  const Context& built = core->context();
 
   BackendSettings settings;
-  settings.app_id = core->context.config.identity.identifier;
+  settings.app_id = built.config.identity.identifier;
   settings.scheme = AppCore::scheme;
   std::weak_ptr<AppCore> weak = core;
   settings.serve_file = [weak](std::string_view path) {
     auto alive = weak.lock();
     return alive ? alive->serve_file(path) : FileResponse{};
   };
-  if (core->context.config.security.global_page_api) settings.page_scripts = core->context.page_scripts;
-  for (const auto& plugin : core->plugins) {
+  if (built.config.security.global_page_api) settings.page_scripts = built.page_scripts;
+  for (const auto& plugin : core->plugins()) {
     if (plugin.page_script) settings.page_scripts.push_back(*plugin.page_script);
   }
-  if (core->context.default_icon) settings.default_icon = core->context.default_icon->images;
+  if (built.default_icon) settings.default_icon = built.default_icon->images;
 
-  if (auto status = core->backend->init(settings); !status) return status.error();
+  if (auto status = core->backend().init(settings); !status) return status.error();
   auto app_handle = core->handle();
-  for (auto& plugin : core->plugins) {
+  for (const auto& plugin : core->plugins()) {
     if (!plugin.setup) continue;
     if (auto status = plugin.setup(app_handle); !status) {
       return make_error("plugin " + plugin.name + " failed to initialise: " + status.error().message);
@@ -84,8 +83,8 @@ App::App(std::shared_ptr<AppCore> core) : core_(std::move(core)) {}
 AppHandle App::handle() const { return core_->handle(); }
 
 int App::run_until_exit(RunEventHandler handler) {
-  core_->run_handler = std::move(handler);
-  int code = core_->backend->run(*core_);
+  core_->set_run_handler(std::move(handler));
+  int code = core_->backend().run(*core_);
   RunEvent exit{RunEventKind::exit, code};
   core_->emit_run_event(exit);
   return code;
@@ -117,7 +116,7 @@ WindowBuilder& WindowBuilder::on_new_window(NewWindowHook hook) {
 
 Result<WebviewWindow> WindowBuilder::build() {
   auto& core = app_.core_;
-  if (!core->backend->on_main_thread()) return make_error("windows are made on the main thread");
+  if (!core->backend().on_main_thread()) return make_error("windows are made on the main thread");
   if (app_.get_webview_window(entry_.label)) return make_error("a window labelled " + entry_.label + " exists");
 
   auto record = std::make_shared<WindowRecord>(core, entry_.label);
@@ -126,16 +125,16 @@ Result<WebviewWindow> WindowBuilder::build() {
   record->new_window = std::move(new_window_);
 
   WindowSpec spec{entry_, core->start_url(entry_.start_page), true};
-  auto native = core->backend->create_window(spec, *record);
+  auto native = core->backend().create_window(spec, *record);
   if (!native) return native.error();
   record->attach(std::move(*native));
-  if (core->menu) {
-    if (auto status = record->native()->set_menu(*core->menu); !status) return status.error();
+  if (core->menu()) {
+    if (auto status = record->native()->set_menu(*core->menu()); !status) return status.error();
   }
   core->add_window(record);
 
   WebviewWindow window(core, record);
-  for (auto& plugin : core->plugins) {
+  for (const auto& plugin : core->plugins()) {
     if (plugin.on_window_created) plugin.on_window_created(window);
   }
   if (entry_.visible) {

@@ -20,12 +20,12 @@ Result<url::Url> WebviewWindow::url() const {
 
 Status WebviewWindow::request(std::function<Status(NativeWindow&)> action) const {
   auto gone = make_error("window " + label() + " is closed");
-  if (core_->backend->on_main_thread()) {
+  if (core_->backend().on_main_thread()) {
     auto* native = record_->native();
     if (!native) return gone;
     return action(*native);
   }
-  bool posted = core_->backend->post([record = record_, action = std::move(action)] {
+  bool posted = core_->backend().post([record = record_, action = std::move(action)] {
     if (auto* native = record->native()) (void)action(*native);
   });
   if (!posted) return make_error("the event loop no longer takes requests");
@@ -63,7 +63,7 @@ Status WebviewWindow::maximize() const {
 namespace {
 template <class T, class Query>
 Result<T> ask(const std::shared_ptr<AppCore>& core, NativeWindow* native, const std::string& label, Query query) {
-  if (!core->backend->on_main_thread()) return make_error("window state is read on the main thread only");
+  if (!core->backend().on_main_thread()) return make_error("window state is read on the main thread only");
   if (!native) return make_error("window " + label + " is closed");
   return query(*native);
 }
@@ -82,7 +82,7 @@ Result<WindowState> WebviewWindow::state() const {
 }
 
 Status WebviewWindow::apply_state(const WindowState& state) const {
-  if (!core_->backend->on_main_thread()) return make_error("window state is changed on the main thread only");
+  if (!core_->backend().on_main_thread()) return make_error("window state is changed on the main thread only");
   auto* native = record_->native();
   if (!native) return make_error("window " + label() + " is closed");
   return native->apply_state(state);

@@ -33,7 +33,7 @@ void WindowRecord::on_destroyed() {
   auto window = handle();
   // The backend reports this from inside the native window's own teardown: let it finish
   // before the native half is destroyed.
-  if (core && native_) core->backend->post([native = std::shared_ptr<NativeWindow>(std::move(native_))] {});
+  if (core && native_) core->backend().post([native = std::shared_ptr<NativeWindow>(std::move(native_))] {});
   native_.reset();
   if (!core || !window) return;
   WindowEvent event{WindowEventKind::destroyed, nullptr};
