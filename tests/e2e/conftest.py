@@ -13,6 +13,8 @@ from workspace_server import PROXY_PORT, WorkspaceServer
 
 def pytest_addoption(parser):
     parser.addoption("--program", required=True, help="the test variant of the program")
+    parser.addoption("--export-app", required=True,
+                     help="the test variant with the file transfer granted to the workspace page")
     parser.addoption("--certs", required=True, help="the folder that make-certs filled")
     parser.addoption("--artifacts", required=True, help="where screenshots and logs are kept")
 
@@ -75,8 +77,8 @@ def launch(request, profile, artifacts):
     executable = request.config.getoption("--program")
     started = []
 
-    def start(with_profile=None, env=None):
-        program = Program(executable, with_profile or profile, artifacts, env)
+    def start(with_profile=None, env=None, app=None):
+        program = Program(app or executable, with_profile or profile, artifacts, env)
         started.append(program)
         return program
 

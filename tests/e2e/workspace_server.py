@@ -35,6 +35,7 @@ PAGE_SCENARIOS = {
     "leave-confirm": "leave-confirm.html",
     "leave-hold": "leave-hold.html",
     "leave-ignore": "leave-ignore.html",
+    "exports": "exports.html",
 }
 STATUS_SCENARIOS = {"status-401": 401, "status-403": 403, "status-404": 404, "status-503": 503}
 REDIRECT_SCENARIOS = {"redirect-3": 3, "redirect-4": 4}
@@ -142,12 +143,22 @@ class Handler(http.server.BaseHTTPRequestHandler):
         path = self.path.split("?", 1)[0]
         if path == "/app":
             self._app(self.server.owner.scenario)
+        elif path == "/exports/next":
+            self._next_export_action()
         elif path.startswith("/hop/"):
             self._record()
             self._hop(int(path.rsplit("/", 1)[1]))
         else:
             self._record()
             self._static(path)
+
+    def _next_export_action(self):
+        """The next action that a test queued for the exports page, or 204 when there is none."""
+        actions = self.server.owner.export_actions
+        if actions:
+            self._send(200, json.dumps(actions.pop(0)).encode(), content_type="application/json")
+        else:
+            self._send(204)
 
     def _static(self, path):
         routes = {
@@ -291,6 +302,8 @@ class WorkspaceServer:
                  sink=None):
         assert scenario in SCENARIOS, scenario
         self.scenario = scenario
+        # What the exports page does next, in order (see pages/exports.html).
+        self.export_actions = []
         self.records = Records(sink)
         self.stopping = threading.Event()
         self._contexts = {name: self._context(certs, name)

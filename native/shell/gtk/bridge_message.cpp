@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "bridge_secret.hpp"
+#include "shell/json_reader.hpp"
 
 namespace shell::gtk {
 namespace {
@@ -52,9 +53,9 @@ std::optional<BridgeMessage> read_bridge_message(std::string_view text) {
     return BridgeMessage{std::move(command), Payload(std::move(*bytes))};
   }
   if (kind != 'j') return std::nullopt;
-  Json args = Json::parse(body, nullptr, false);
-  if (args.is_discarded()) return std::nullopt;
-  return BridgeMessage{std::move(command), Payload(std::move(args))};
+  auto args = read_json(body);
+  if (!args) return std::nullopt;
+  return BridgeMessage{std::move(command), Payload(std::move(*args))};
 }
 
 }  // namespace shell::gtk

@@ -1,0 +1,52 @@
+#include "shell/json_reader.hpp"
+
+#include <simdjson.h>
+
+namespace shell {
+
+namespace {
+
+Json convert(simdjson::dom::element element) {
+  switch (element.type()) {
+    case simdjson::dom::element_type::ARRAY: {
+      simdjson::dom::array items = element.get_array().value_unsafe();
+      Json array = Json::array();
+      auto& values = array.get_ref<Json::array_t&>();
+      values.reserve(items.size());
+      for (simdjson::dom::element item : items) values.push_back(convert(item));
+      return array;
+    }
+    case simdjson::dom::element_type::OBJECT: {
+      simdjson::dom::object fields = element.get_object().value_unsafe();
+      Json object = Json::object();
+      // As with the general reader, a repeated key keeps its last value.
+      for (auto field : fields) object[std::string(field.key)] = convert(field.value);
+      return object;
+    }
+    case simdjson::dom::element_type::INT64: {
+      std::int64_t value = element.get_int64().value_unsafe();
+      // The general reader keeps non-negative integers unsigned.
+      return value >= 0 ? Json(static_cast<std::uint64_t>(value)) : Json(value);
+    }
+    case simdjson::dom::element_type::UINT64: return Json(element.get_uint64().value_unsafe());
+    case simdjson::dom::element_type::DOUBLE: return Json(element.get_double().value_unsafe());
+    case simdjson::dom::element_type::STRING: return Json(std::string(element.get_string().value_unsafe()));
+    case simdjson::dom::element_type::BOOL: return Json(element.get_bool().value_unsafe());
+    case simdjson::dom::element_type::NULL_VALUE: return Json(nullptr);
+  }
+  return Json(nullptr);
+}
+
+}  // namespace
+
+std::optional<Json> read_json(std::string_view text) {
+  thread_local simdjson::dom::parser parser;
+  simdjson::dom::element root;
+  if (parser.parse(text.data(), text.size(), true).get(root) == simdjson::SUCCESS) return convert(root);
+  // What the SIMD parser refuses (integers beyond 64 bits, for one) the general reader decides.
+  Json value = Json::parse(text, nullptr, false);
+  if (value.is_discarded()) return std::nullopt;
+  return value;
+}
+
+}  // namespace shell
