@@ -1,6 +1,7 @@
-// Round trip of a small command through the page bridge (secret check, JSON in and out, the
-// reply sink's hop) against a bare script message with reply in the same page, same run.
-// Prints the median of each over sequential calls and their ratio.
+// Round trip of a small command through the page bridge (the page's stub, the relay in its own
+// script world, the document check, JSON in and out, the reply sink's hop) against a bare
+// script message with reply in the same page, same run. Prints the median of each over
+// sequential calls and their ratio.
 
 #include <algorithm>
 #include <cstdio>

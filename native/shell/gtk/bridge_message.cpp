@@ -1,61 +1,138 @@
 #include "bridge_message.hpp"
 
 #include <charconv>
+#include <cstdint>
+#include <optional>
 
-#include "bridge_secret.hpp"
 #include "shell/json_reader.hpp"
 
 namespace shell::gtk {
 namespace {
 
-// The engine passes strings on as UTF-8; each code point 0-255 is one byte.
+Error malformed() { return make_error("the bridge message is malformed"); }
+
+// One code point of valid UTF-8 at the front of `text`, which it consumes; none when `text`
+// does not start with a shortest-form encoding of a scalar value.
+std::optional<char32_t> next_code_point(std::string_view& text) {
+  if (text.empty()) return std::nullopt;
+  auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+  unsigned char lead = byte(0);
+  std::size_t length = lead < 0x80 ? 1 : lead < 0xc2 ? 0 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : lead < 0xf5 ? 4 : 0;
+  if (length == 0 || text.size() < length) return std::nullopt;
+  char32_t code = length == 1 ? lead : lead & (0x7f >> length);
+  for (std::size_t at = 1; at < length; ++at) {
+    if ((byte(at) & 0xc0) != 0x80) return std::nullopt;
+    code = (code << 6) | (byte(at) & 0x3f);
+  }
+  bool shortest = length < 3 || (length == 3 ? code >= 0x800 : code >= 0x10000);
+  if (!shortest || (code >= 0xd800 && code <= 0xdfff) || code > 0x10ffff) return std::nullopt;
+  text.remove_prefix(length);
+  return code;
+}
+
+bool valid_utf8(std::string_view text) {
+  while (!text.empty()) {
+    if (!next_code_point(text)) return false;
+  }
+  return true;
+}
+
+std::size_t utf16_units(std::string_view text) {
+  std::size_t units = 0;
+  while (auto code = next_code_point(text)) units += *code >= 0x10000 ? 2 : 1;
+  return units;
+}
+
 std::optional<Bytes> decode_bytes(std::string_view text) {
   Bytes bytes;
   bytes.reserve(text.size());
-  const char* at = text.data();
-  const char* end = at + text.size();
-  while (at < end) {
-    gunichar code = g_utf8_get_char_validated(at, end - at);
-    if (code > 0xff) return std::nullopt;
-    bytes.push_back(static_cast<std::uint8_t>(code));
-    at = g_utf8_next_char(at);
+  while (!text.empty()) {
+    auto code = next_code_point(text);
+    if (!code || *code > 0xff) return std::nullopt;
+    bytes.push_back(static_cast<std::uint8_t>(*code));
   }
   return bytes;
 }
 
-}  // namespace
-
-std::optional<std::string> message_text(JSCValue* message) {
-  if (!jsc_value_is_string(message)) return std::nullopt;
-  char* chars = jsc_value_to_string(message);
-  std::string text = chars;
-  g_free(chars);
-  return text;
+bool is_document_id(std::string_view id) {
+  if (id.size() != kDocumentIdLength) return false;
+  for (char c : id) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
 }
 
-std::string_view message_secret(std::string_view text) { return text.substr(0, kSecretLength); }
+}  // namespace
 
-std::optional<BridgeMessage> read_bridge_message(std::string_view text) {
-  if (text.size() <= kSecretLength) return std::nullopt;
-  std::string_view rest = text.substr(kSecretLength);
+Result<BridgeMessage> read_bridge_message(std::string_view text) {
+  if (text.size() <= kDocumentIdLength || !valid_utf8(text)) return malformed();
+  BridgeMessage message;
+  message.document = std::string(text.substr(0, kDocumentIdLength));
+  if (!is_document_id(message.document)) return malformed();
+  std::string_view rest = text.substr(kDocumentIdLength);
   char kind = rest.front();
   rest.remove_prefix(1);
-  std::size_t length = 0;
-  auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), length);
-  if (error != std::errc() || end == rest.data() + rest.size() || *end != ':') return std::nullopt;
-  rest.remove_prefix(static_cast<std::size_t>(end - rest.data()) + 1);
-  if (length > rest.size()) return std::nullopt;
-  std::string command(rest.substr(0, length));
-  std::string_view body = rest.substr(length);
-  if (kind == 'b') {
-    auto bytes = decode_bytes(body);
-    if (!bytes) return std::nullopt;
-    return BridgeMessage{std::move(command), Payload(std::move(*bytes))};
+
+  std::size_t units = 0;
+  auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), units);
+  if (error != std::errc() || end == rest.data() || end == rest.data() + rest.size() || *end != ':') {
+    return malformed();
   }
-  if (kind != 'j') return std::nullopt;
-  auto args = read_json(body);
-  if (!args) return std::nullopt;
-  return BridgeMessage{std::move(command), Payload(std::move(*args))};
+  rest.remove_prefix(static_cast<std::size_t>(end - rest.data()) + 1);
+  // The command is the code points that make up `units` UTF-16 units.
+  std::string_view body = rest;
+  for (std::size_t counted = 0; counted < units;) {
+    auto code = next_code_point(body);
+    if (!code) return malformed();
+    counted += *code >= 0x10000 ? 2 : 1;
+    if (counted > units) return malformed();
+  }
+  message.command = std::string(rest.substr(0, rest.size() - body.size()));
+
+  switch (kind) {
+    case 'h':
+      if (!message.command.empty() || !body.empty()) return malformed();
+      message.hello = true;
+      message.payload = Json();
+      return message;
+    case 'b': {
+      auto bytes = decode_bytes(body);
+      if (!bytes) return malformed();
+      message.payload = std::move(*bytes);
+      return message;
+    }
+    case 'j': {
+      auto args = read_json(body);
+      if (!args) {
+        return make_error("the argument of " + message.command +
+                          " is not JSON text that this side can read (a lone surrogate is not Unicode text)");
+      }
+      message.payload = std::move(*args);
+      return message;
+    }
+    default:
+      return malformed();
+  }
+}
+
+std::string write_bridge_message(const BridgeMessage& message) {
+  std::string text = message.document;
+  if (message.hello) return text + "h0:";
+  bool bytes = std::holds_alternative<Bytes>(message.payload);
+  text += bytes ? 'b' : 'j';
+  text += std::to_string(utf16_units(message.command));
+  text += ':';
+  text += message.command;
+  if (!bytes) return text + std::get<Json>(message.payload).dump();
+  for (std::uint8_t byte : std::get<Bytes>(message.payload)) {
+    if (byte < 0x80) {
+      text += static_cast<char>(byte);
+    } else {
+      text += static_cast<char>(0xc0 | (byte >> 6));
+      text += static_cast<char>(0x80 | (byte & 0x3f));
+    }
+  }
+  return text;
 }
 
 }  // namespace shell::gtk

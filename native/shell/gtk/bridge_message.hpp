@@ -1,28 +1,36 @@
 #pragma once
-// A call as the bridge script posts it: one string, which the engine hands over faster than
-// an object, "<secret><kind><length>:<command><body>". Kind "j": the body is the argument's
-// JSON text; kind "b": the body is bytes, one character (code point 0-255) per byte.
+// A message as the bridge's relay posts it: one string, which the engine hands over faster
+// than an object, "<document><kind><length>:<command><body>", read here from the engine's UTF-8
+// text of it (its exact bytes, zero bytes included).
+//
+// <document> is the 32 lower-case hex digits that name the sending document. Kind "h" says that
+// the document started or came back (no command, no body); "j" is a call whose body is its
+// argument's JSON text; "b" a call whose body is bytes, one character (code point 0-255) per
+// byte. <length> counts the command in UTF-16 units, as the page's strings do.
 
-#include <jsc/jsc.h>
-
-#include <optional>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 #include "shell/ipc.hpp"
+#include "shell/result.hpp"
 
 namespace shell::gtk {
 
+inline constexpr std::size_t kDocumentIdLength = 32;
+
 struct BridgeMessage {
+  std::string document;
+  bool hello = false;
   std::string command;
   Payload payload;
 };
 
-// The message's text, or none when it is not a string at all.
-std::optional<std::string> message_text(JSCValue* message);
-// The secret the message claims: its first kSecretLength characters.
-std::string_view message_secret(std::string_view text);
-// The command and its argument, after the secret; none when malformed.
-std::optional<BridgeMessage> read_bridge_message(std::string_view text);
+// The message, or why it cannot be read. Text that is not valid UTF-8 is refused.
+Result<BridgeMessage> read_bridge_message(std::string_view text);
+
+// The text the relay posts for `message` (its command valid UTF-8): the twin of the page
+// scripts' encoding, for tests that hold the two against each other.
+std::string write_bridge_message(const BridgeMessage& message);
 
 }  // namespace shell::gtk

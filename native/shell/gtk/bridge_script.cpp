@@ -5,23 +5,89 @@
 namespace shell::gtk {
 namespace {
 
-// Runs at document start in the top frame only, before any page script, so the references it
-// takes are the engine's own, and it stays out of windows that pages opened. The secret lives in this closure alone: it never lands on a
-// global or on an object a page script could reach, and frames of another origin cannot read
-// the top frame's state at all. Each message is a string, which no page code sees on its way.
-// Replies arrive as [ok, value]; a failure rejects with the error text, always a string.
-constexpr std::string_view kBody = R"js(
+// The events between the two worlds. Both carry primitive values from the page's world to the
+// relay, so no page code runs while the relay reads them.
+constexpr std::string_view kRequestEvent = "__shell_bridge_request";
+constexpr std::string_view kReplyEvent = "__shell_bridge_reply";
+
+// The relay's world has built-ins of its own, which page script can neither patch nor see, and
+// the relay is strict code, so no caller chain leads into it. It names its document with a
+// random id: it says the id once when the document starts (and again when the engine brings
+// the document back from its history cache), and with every call, so the native side can
+// refuse calls from any document but the one the web view committed last.
+//
+// A request's detail is "<call>:<message>"; the relay posts "<document id><message>" and
+// answers with a reply event whose detail is [call, ok, value].
+constexpr std::string_view kRelayBody = R"js(
+  'use strict';
   if (navigator.userAgent.endsWith(openedWindowMark)) return;
   const handler = window.webkit.messageHandlers[handlerName];
-  const post = handler.postMessage.bind(handler);
+  const doc = document;
+  const random = new Uint8Array(16);
+  crypto.getRandomValues(random);
+  let id = '';
+  for (const byte of random) id += (byte < 16 ? '0' : '') + byte.toString(16);
+
+  const post = (text) => handler.postMessage(id + text);
+  const hello = () => post('h0:').catch(() => {});
+  const answer = (call, ok, value) => doc.dispatchEvent(new CustomEvent(replyEvent, {detail: [call, ok, value]}));
+
+  hello();
+  window.addEventListener('pageshow', (event) => {
+    if (event.isTrusted && event.persisted) hello();
+  });
+  doc.addEventListener(requestEvent, (event) => {
+    const detail = event.detail;
+    if (event.target !== doc || typeof detail !== 'string') return;
+    event.preventDefault();
+    const colon = detail.indexOf(':');
+    const call = detail.slice(0, colon);
+    const message = detail.slice(colon + 1);
+    if (!message.isWellFormed()) {
+      answer(call, false, 'the command name holds a lone surrogate, which is not Unicode text');
+      return;
+    }
+    post(message).then((reply) => answer(call, reply[0], reply[1]),
+                       (error) => answer(call, false, String(error && error.message || error)));
+  });
+)js";
+
+// Runs before any page script, so the references it takes are the engine's own; a page that
+// patches them later only changes its own calls. A message is "<kind><length>:<command><body>":
+// kind "j" with the argument's JSON text or "b" with bytes as one character (code point 0-255)
+// per byte; the command's length is counted in UTF-16 units, as the page's strings are.
+// Replies arrive as [call, ok, value]; a failure rejects with the error text, always a string.
+constexpr std::string_view kStubBody = R"js(
+  'use strict';
+  if (navigator.userAgent.endsWith(openedWindowMark)) return;
+  const doc = document;
+  const dispatch = EventTarget.prototype.dispatchEvent;
+  const listen = EventTarget.prototype.addEventListener;
+  const Event = CustomEvent;
   const stringify = JSON.stringify;
   const isView = ArrayBuffer.isView;
+  const apply = Reflect.apply;
+  // Only a real ArrayBuffer has this getter; asking it runs no page code.
+  const byteLengthOf = Object.getOwnPropertyDescriptor(ArrayBuffer.prototype, 'byteLength').get;
+  const isBuffer = (value) => {
+    try {
+      apply(byteLengthOf, value, []);
+      return true;
+    } catch (error) {
+      return false;
+    }
+  };
+  const Bytes = Uint8Array;
+  const Promise_ = Promise;
   const reject = Promise.reject.bind(Promise);
   const text = String;
-  const apply = Reflect.apply;
   const fromCharCode = String.fromCharCode;
+  const pending = new Map();
+  const take = Map.prototype.get;
+  const drop = Map.prototype.delete;
+  const keep = Map.prototype.set;
+  let next = 0;
 
-  // Messages carry no typed arrays, so bytes travel as one character per byte.
   function binary(bytes) {
     let chars = '';
     for (let at = 0; at < bytes.length; at += 0x8000) {
@@ -30,16 +96,26 @@ constexpr std::string_view kBody = R"js(
     return chars;
   }
 
-  // One string: the engine hands strings over faster than objects. The command's length
-  // comes first, so the command may hold any character.
   function message(command, args) {
     const c = text(command);
-    const head = secret + (isView(args) || args instanceof ArrayBuffer ? 'b' : 'j') + c.length + ':' + c;
-    if (args instanceof ArrayBuffer) return head + binary(new Uint8Array(args));
-    if (isView(args)) return head + binary(new Uint8Array(args.buffer, args.byteOffset, args.byteLength));
+    const head = c.length + ':' + c;
+    if (isView(args)) return 'b' + head + binary(new Bytes(args.buffer, args.byteOffset, args.byteLength));
+    if (isBuffer(args)) return 'b' + head + binary(new Bytes(args));
     const json = args === undefined ? 'null' : stringify(args);
-    return head + (json === undefined ? 'null' : json);
+    return 'j' + head + (json === undefined ? 'null' : json);
   }
+
+  apply(listen, doc, [replyEvent, (event) => {
+    const detail = event.detail;
+    const waiting = detail && apply(take, pending, [detail[0]]);
+    if (!waiting) return;
+    apply(drop, pending, [detail[0]]);
+    if (detail[1]) {
+      waiting.resolve(detail[2]);
+    } else {
+      waiting.reject(typeof detail[2] === 'string' ? detail[2] : stringify(detail[2]));
+    }
+  }]);
 
   function invoke(command, args) {
     let call;
@@ -48,9 +124,15 @@ constexpr std::string_view kBody = R"js(
     } catch (error) {
       return reject(text(error && error.message || error));
     }
-    return post(call).then(
-      (reply) => (reply[0] ? reply[1] : reject(typeof reply[1] === 'string' ? reply[1] : stringify(reply[1]))),
-      (error) => reject(text(error && error.message || error)));
+    const id = text(++next);
+    return new Promise_((resolve, fail) => {
+      apply(keep, pending, [id, {resolve, reject: fail}]);
+      const request = new Event(requestEvent, {detail: id + ':' + call, cancelable: true});
+      if (apply(dispatch, doc, [request])) {
+        apply(drop, pending, [id]);
+        fail('the page bridge is not available in this page');
+      }
+    });
   }
 
   Object.defineProperty(window, '__SHELL__', {
@@ -59,19 +141,30 @@ constexpr std::string_view kBody = R"js(
   });
 )js";
 
-}  // namespace
+std::string quoted(std::string_view text) { return nlohmann::json(std::string(text)).dump(); }
 
-std::string bridge_script(std::string_view handler_name, std::string_view secret) {
-  std::string script = "((handlerName, secret, openedWindowMark) => {";
-  script += kBody;
+std::string wrap(std::string_view body, std::string_view parameters, std::string_view arguments) {
+  std::string script = "((";
+  script += parameters;
+  script += ") => {";
+  script += body;
   script += "})(";
-  script += nlohmann::json(std::string(handler_name)).dump();
-  script += ", ";
-  script += nlohmann::json(std::string(secret)).dump();
-  script += ", ";
-  script += nlohmann::json(std::string(kOpenedWindowAgentSuffix)).dump();
+  script += arguments;
   script += ");\n";
   return script;
+}
+
+}  // namespace
+
+std::string bridge_relay_script(std::string_view handler_name) {
+  return wrap(kRelayBody, "handlerName, openedWindowMark, requestEvent, replyEvent",
+              quoted(handler_name) + ", " + quoted(kOpenedWindowAgentSuffix) + ", " + quoted(kRequestEvent) +
+                  ", " + quoted(kReplyEvent));
+}
+
+std::string bridge_stub_script() {
+  return wrap(kStubBody, "openedWindowMark, requestEvent, replyEvent",
+              quoted(kOpenedWindowAgentSuffix) + ", " + quoted(kRequestEvent) + ", " + quoted(kReplyEvent));
 }
 
 }  // namespace shell::gtk

@@ -16,8 +16,7 @@ std::unique_ptr<GtkNativeWindow> GtkNativeWindow::create(std::shared_ptr<EngineC
   WebKitWebView* view = make_web_view(*engine, spec.entry, nullptr);
   std::unique_ptr<GtkNativeWindow> window(new GtkNativeWindow(engine, spec.entry, view, &observer));
   if (spec.page_bridge) {
-    window->bridge_ = std::make_unique<PageBridge>(
-        *engine, webkit_web_view_get_user_content_manager(view), observer);
+    window->bridge_ = std::make_unique<PageBridge>(*engine, view, observer);
   }
   window->policy_ = std::make_unique<NavigationPolicy>(
       view, engine->scheme, &observer, [engine = engine.get(), view] { return open_popup_window(*engine, view); });

@@ -38,10 +38,11 @@ TEST_F(NewWindowTest, AnAllowedWindowOpensWithoutBridgeOrHooks) {
   page("/index.html", R"(<script>
     window.addEventListener('message', (event) => __SHELL__.core.invoke('report', event.data));
   </script>)");
-  // The engine gives the window its opener's message endpoint, but not the secret.
+  // The window shares its opener's content manager, but the bridge's endpoint is not in the
+  // page's world.
   page("/popup.html", R"(<script>
-    window.webkit.messageHandlers.shellBridge.postMessage('0'.repeat(64) + 'j6:report{}')
-      .then((reply) => opener.postMessage({shell: typeof window.__SHELL__, reply}, '*'));
+    opener.postMessage({shell: typeof window.__SHELL__,
+                        handlers: Object.keys(window.webkit?.messageHandlers ?? {})}, '*');
   </script>)");
   page("/next.html", "<p>next</p>");
   GtkNativeWindow* window = nullptr;
@@ -59,7 +60,7 @@ TEST_F(NewWindowTest, AnAllowedWindowOpensWithoutBridgeOrHooks) {
       {[&] { script(*window, "popup.close()"); }, [&] { return popup->destroyed; }},
   }));
   EXPECT_EQ(observer.new_windows, std::vector<std::string>{app_url("/popup.html")});
-  EXPECT_EQ(observer.reports.front(), Json::parse(R"({"shell": "undefined", "reply": [false, "command refused"]})"));
+  EXPECT_EQ(observer.reports.front(), Json::parse(R"({"shell": "undefined", "handlers": []})"));
   ASSERT_EQ(events_.popups.size(), 1u);
   EXPECT_EQ(popup->committed, (std::vector<std::string>{app_url("/popup.html"), app_url("/next.html")}));
   EXPECT_TRUE(popup->navigations.empty());

@@ -2,7 +2,6 @@
 
 #include "bridge_message.hpp"
 #include "bridge_script.hpp"
-#include "bridge_secret.hpp"
 #include "script_reply_sink.hpp"
 
 namespace shell::gtk {
@@ -10,32 +9,57 @@ namespace {
 
 constexpr const char* kRefusal = "command refused";
 
-void add_top_frame_script(WebKitUserContentManager* content, const std::string& source) {
-  WebKitUserScript* script = webkit_user_script_new(
-      source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-      nullptr, nullptr);
+// In the page's world when `world` is null.
+void add_top_frame_script(WebKitUserContentManager* content, const std::string& source, const char* world) {
+  constexpr auto frames = WEBKIT_USER_CONTENT_INJECT_TOP_FRAME;
+  constexpr auto start = WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START;
+  WebKitUserScript* script =
+      world ? webkit_user_script_new_for_world(source.c_str(), frames, start, world, nullptr, nullptr)
+            : webkit_user_script_new(source.c_str(), frames, start, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
 }
 
+// The message's exact UTF-8 bytes, zero bytes included; none when it is not a string.
+std::optional<std::string> message_text(JSCValue* message) {
+  if (!jsc_value_is_string(message)) return std::nullopt;
+  GBytes* bytes = jsc_value_to_string_as_bytes(message);
+  if (!bytes) return std::nullopt;
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  std::string text(data ? data : "", size);
+  g_bytes_unref(bytes);
+  return text;
+}
+
 }  // namespace
 
-PageBridge::PageBridge(EngineContext& engine, WebKitUserContentManager* content,
-                       WindowObserver& observer)
+PageBridge::PageBridge(EngineContext& engine, WebKitWebView* view, WindowObserver& observer)
     : engine_(engine),
       observer_(observer),
-      secret_(make_bridge_secret()),
-      content_(GObjectPtr<WebKitUserContentManager>::retain(content)),
-      message_(content, (std::string("script-message-with-reply-received::") + kBridgeHandlerName).c_str(),
-               G_CALLBACK(on_message), this) {
-  add_top_frame_script(content, bridge_script(kBridgeHandlerName, secret_));
-  for (const std::string& script : engine.page_scripts) add_top_frame_script(content, script);
+      content_(GObjectPtr<WebKitUserContentManager>::retain(webkit_web_view_get_user_content_manager(view))),
+      message_(content_.get(), (std::string("script-message-with-reply-received::") + kBridgeHandlerName).c_str(),
+               G_CALLBACK(on_message), this),
+      load_changed_(view, "load-changed", G_CALLBACK(on_load_changed), this) {
+  WebKitUserContentManager* content = content_.get();
+  add_top_frame_script(content, bridge_relay_script(kBridgeHandlerName), kBridgeWorldName);
+  add_top_frame_script(content, bridge_stub_script(), nullptr);
+  for (const std::string& script : engine.page_scripts) add_top_frame_script(content, script, nullptr);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kBridgeHandlerName,
-                                                                         nullptr);
+                                                                         kBridgeWorldName);
 }
 
 PageBridge::~PageBridge() {
-  webkit_user_content_manager_unregister_script_message_handler(content_.get(), kBridgeHandlerName);
+  webkit_user_content_manager_unregister_script_message_handler_in_world(content_.get(), kBridgeHandlerName,
+                                                                          kBridgeWorldName);
+}
+
+void PageBridge::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  // The document that committed says its id first; until then no document may call.
+  auto* bridge = static_cast<PageBridge*>(self);
+  bridge->document_.reset();
+  bridge->awaiting_document_ = true;
 }
 
 gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* message,
@@ -43,12 +67,26 @@ gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* message,
   auto* bridge = static_cast<PageBridge*>(self);
   JSCContext* context = jsc_value_get_context(message);
   auto text = message_text(message);
-  if (!text || !secret_matches(bridge->secret_, message_secret(*text))) {
+  if (!text) {
     refuse_reply(reply, context, kRefusal);
     return TRUE;
   }
   auto call = read_bridge_message(*text);
   if (!call) {
+    refuse_reply(reply, context, call.error().message);
+    return TRUE;
+  }
+  if (call->hello) {
+    // Only the relay posts, and only when its document starts or comes back from the history
+    // cache: the first one after a commit is the committed document's.
+    if (bridge->awaiting_document_) {
+      bridge->document_ = call->document;
+      bridge->awaiting_document_ = false;
+    }
+    settle_reply(reply, context, true, "null");
+    return TRUE;
+  }
+  if (call->document != bridge->document_) {
     refuse_reply(reply, context, kRefusal);
     return TRUE;
   }

@@ -1,11 +1,12 @@
 #pragma once
-// The command channel's transport for one web view: the bridge script and the page scripts
-// in its top frame, and the script-message handler that takes the calls. Every call must
-// carry the secret made for this web view, which only the top frame's bridge holds; any
-// other call is refused here and never reaches the observer.
+// The command channel's transport for one web view: the bridge's relay (in a script world of
+// its own) and stub, the page scripts, and the message handler that takes the calls, which
+// exists in the relay's world only. A call is passed on only when it comes from the document
+// that the web view committed last; any other is refused here and never reaches the observer.
 
 #include <webkit2/webkit2.h>
 
+#include <optional>
 #include <string>
 
 #include "engine_context.hpp"
@@ -18,7 +19,7 @@ inline constexpr const char* kBridgeHandlerName = "shellBridge";
 
 class PageBridge {
  public:
-  PageBridge(EngineContext& engine, WebKitUserContentManager* content, WindowObserver& observer);
+  PageBridge(EngineContext& engine, WebKitWebView* view, WindowObserver& observer);
   PageBridge(const PageBridge&) = delete;
   PageBridge& operator=(const PageBridge&) = delete;
   ~PageBridge();
@@ -26,12 +27,16 @@ class PageBridge {
  private:
   static gboolean on_message(WebKitUserContentManager* content, JSCValue* message,
                              WebKitScriptMessageReply* reply, gpointer self);
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
 
   EngineContext& engine_;
   WindowObserver& observer_;
-  std::string secret_;
   GObjectPtr<WebKitUserContentManager> content_;
+  // The committed document's id, once its relay has said it; none between a commit and then.
+  std::optional<std::string> document_;
+  bool awaiting_document_ = true;
   SignalConnection message_;
+  SignalConnection load_changed_;
 };
 
 }  // namespace shell::gtk

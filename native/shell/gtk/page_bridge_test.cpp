@@ -79,47 +79,66 @@ TEST_F(PageScriptsTest, FollowTheBridgeInTheTopFrameOnly) {
                             "child": ["undefined", "undefined"]})"));
 }
 
-// Frames that are not the top frame's own bridge: a cross-origin frame and a sandboxed one.
-// Both can reach the engine's message endpoint but not the secret, so each of their calls is
-// refused by the backend and none reaches the observer.
-TEST_F(PageBridgeTest, FramesWithoutTheSecretAreRefusedBeforeTheObserver) {
-  const std::string probe = R"js(
-    const handler = window.webkit && window.webkit.messageHandlers.shellBridge;
-    Promise.allSettled([
-      handler.postMessage('0'.repeat(64) + 'j6:report{"from":"frame"}'),
-      handler.postMessage({s: '0'.repeat(64), c: 'report', j: '{}'}),
-      handler.postMessage('j6:report{}'),
-    ]).then((results) => parent.postMessage({
-      shell: typeof window.__SHELL__,
-      parentShell: (() => { try { return typeof parent.__SHELL__.core; } catch (e) { return 'blocked'; } })(),
-      results: results.map((r) => r.status === 'fulfilled' ? r.value : String(r.reason)),
-    }, '*'));
-  )js";
-  LoopbackServer other({{"/frame.html", LoopbackServer::html("<script>" + probe + "</script>")}});
+// Names as the page writes them, and bytes of every value, reach the observer exactly.
+TEST_F(PageBridgeTest, CommandsAndBytesArriveExactly) {
+  std::vector<std::pair<std::string, Payload>> calls;
   RecordingObserver observer;
-  std::string sandboxed = "<script>" + probe + "</script>";
-  for (std::size_t at; (at = sandboxed.find('"')) != std::string::npos;) sandboxed.replace(at, 1, "&quot;");
-  page("/index.html", "<iframe src=\"" + other.url("/frame.html") + "\"></iframe>" +
-                          "<iframe sandbox=\"allow-scripts\" srcdoc=\"" + sandboxed + "\"></iframe>" + R"(
-    <script>
-      const seen = [];
-      window.addEventListener('message', (event) => {
-        seen.push(event.data);
-        if (seen.length === 2) __SHELL__.core.invoke('report', seen);
-      });
-    </script>)");
+  observer.call = [&](BridgeCall& call) {
+    calls.emplace_back(call.command, call.payload);
+    call.reply->send(true, "true");
+  };
+  page("/index.html", std::string("<script>") + kReportSettled + R"js(
+    const every = new Uint8Array(256).map((_, i) => i);
+    settle([
+      __SHELL__.core.invoke('\u00e91', 2),
+      __SHELL__.core.invoke('\u{1d11e}x', '\u{1F600}'),
+      __SHELL__.core.invoke('a\0b', 'c\0d'),
+      __SHELL__.core.invoke('bytes', every),
+      __SHELL__.core.invoke('bytes', new Uint8Array([0, 0, 7, 0])),
+      __SHELL__.core.invoke('\ud800x', 1),
+      __SHELL__.core.invoke('lone', '\udc00'),
+    ]);
+  </script>)js");
 
   ASSERT_TRUE(run_until([&] { open(app_url("/index.html"), observer); },
                         [&] { return !observer.reports.empty(); }));
-  EXPECT_EQ(observer.commands, std::vector<std::string>{"report"});
-  ASSERT_EQ(observer.reports.front().size(), 2u);
-  for (const Json& frame : observer.reports.front()) {
-    EXPECT_EQ(frame["shell"], "undefined");
-    EXPECT_EQ(frame["parentShell"], "blocked");
-    EXPECT_EQ(frame["results"], Json::parse(R"([[false, "command refused"], [false, "command refused"],
-                                                [false, "command refused"]])"))
-        << frame.dump();
+  Bytes every;
+  for (int byte = 0; byte < 256; ++byte) every.push_back(static_cast<std::uint8_t>(byte));
+  std::vector<std::pair<std::string, Payload>> expected = {
+      {"é1", Json(2)},
+      {"\xf0\x9d\x84\x9ex", Json("\xf0\x9f\x98\x80")},
+      {std::string("a\0b", 3), Json(std::string("c\0d", 3))},
+      {"bytes", every},
+      {"bytes", Bytes{0, 0, 7, 0}},
+  };
+  EXPECT_EQ(calls, expected);
+  const Json& results = observer.reports.front();
+  ASSERT_EQ(results.size(), 7u);
+  for (int at = 0; at < 5; ++at) EXPECT_EQ(results[at]["ok"], true) << at;
+  // A lone surrogate is no Unicode text: such a call is refused with a message that says so.
+  for (int at : {5, 6}) {
+    EXPECT_EQ(results[at]["ok"], false) << at;
+    EXPECT_EQ(results[at]["type"], "string") << at;
+    EXPECT_NE(results[at]["value"].get<std::string>().find("lone surrogate"), std::string::npos) << at;
   }
+}
+
+// A frame of the page's own origin may call through the top frame's bridge, as the page
+// itself could; its calls are the page's. (Pages under the private scheme have opaque
+// origins, so the site is served over loopback.)
+TEST_F(PageBridgeTest, AFrameOfThePagesOwnOriginCallsThroughTheTopFrame) {
+  LoopbackServer site({
+      {"/index.html", LoopbackServer::html(R"(<iframe src="/child.html"></iframe>)")},
+      {"/child.html", LoopbackServer::html(R"(<script>
+        parent.__SHELL__.core.invoke('echo', {from: 'child'})
+          .then((value) => parent.__SHELL__.core.invoke('report', {shell: typeof window.__SHELL__, value}));
+      </script>)")},
+  });
+  RecordingObserver observer;
+  ASSERT_TRUE(run_until([&] { open(site.url("/index.html"), observer); },
+                        [&] { return !observer.reports.empty(); }));
+  EXPECT_EQ(observer.commands, (std::vector<std::string>{"echo", "report"}));
+  EXPECT_EQ(observer.reports.front(), Json::parse(R"({"shell": "undefined", "value": {"from": "child"}})"));
 }
 
 // The sink may be answered from a worker after the page is gone, or dropped without an

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "accelerator_keys.hpp"
-#include "bridge_secret.hpp"
 #include "menu_bar.hpp"
 #include "navigation_check.hpp"
 
@@ -66,17 +65,6 @@ TEST(AcceleratorKeyTest, ShellKeysMapToGdkKeysWithCtrlForCmdOrCtrl) {
     EXPECT_EQ(key->modifiers, c.modifiers) << c.text;
   }
   EXPECT_FALSE(accelerator_key(Accelerator{true, false, false, "NoSuchKey"}));
-}
-
-TEST(BridgeSecretTest, SecretsAreFreshAndOnlyAnExactMatchPasses) {
-  std::string secret = make_bridge_secret();
-  EXPECT_EQ(secret.size(), 64u);
-  EXPECT_EQ(secret.find_first_not_of("0123456789abcdef"), std::string::npos);
-  EXPECT_NE(make_bridge_secret(), secret);
-  EXPECT_TRUE(secret_matches(secret, secret));
-  EXPECT_FALSE(secret_matches(secret, secret.substr(1)));
-  EXPECT_FALSE(secret_matches(secret, std::string(64, '0')));
-  EXPECT_FALSE(secret_matches("", ""));
 }
 
 }  // namespace

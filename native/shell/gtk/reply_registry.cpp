@@ -47,6 +47,10 @@ void ReplyRegistry::answer(std::uint64_t id, bool ok, const std::string& json) {
   g_object_unref(waiting.context);
 }
 
+void settle_reply(WebKitScriptMessageReply* reply, JSCContext* context, bool ok, const std::string& json) {
+  settle(reply, context, ok, json);
+}
+
 void refuse_reply(WebKitScriptMessageReply* reply, JSCContext* context, const std::string& message) {
   settle(reply, context, false, nlohmann::json(message).dump());
 }

@@ -34,7 +34,8 @@ class ReplyRegistry {
   std::uint64_t next_id_ = 1;
 };
 
-// Answers a reply at once, with no registry: for calls refused before they reach anyone.
+// Answers a reply at once, with no registry: for calls answered before they reach anyone.
+void settle_reply(WebKitScriptMessageReply* reply, JSCContext* context, bool ok, const std::string& json);
 void refuse_reply(WebKitScriptMessageReply* reply, JSCContext* context, const std::string& message);
 
 }  // namespace shell::gtk

@@ -1,0 +1,80 @@
+// The bridge's message framing, held against its writer: every command and every byte comes
+// through exactly as the page gave it.
+#include <gtest/gtest.h>
+
+#include "bridge_message.hpp"
+
+namespace shell::gtk {
+namespace {
+
+const std::string kDocument(32, 'a');
+
+BridgeMessage call(std::string command, Payload payload) {
+  return BridgeMessage{kDocument, false, std::move(command), std::move(payload)};
+}
+
+TEST(BridgeMessageTest, CommandsAndArgumentsComeThroughExactly) {
+  Bytes every_byte;
+  for (int byte = 0; byte < 256; ++byte) every_byte.push_back(static_cast<std::uint8_t>(byte));
+  const std::vector<BridgeMessage> cases = {
+      call("é1", Json(2)),
+      call("\xf0\x9d\x84\x9e" "1", Json("x")),  // an astral command counts two units
+      call("a:b", Json::object()),
+      call(std::string("nul\0inside", 10), Json(std::string("\0\0", 2))),
+      call("", Json(nullptr)),
+      call("bytes", every_byte),
+      call("bytes", Bytes{0, 0, 0}),
+      call("bytes", Bytes{}),
+      call("9", Json::array({1, "é", "\xf0\x9f\x98\x80"})),
+  };
+  for (const BridgeMessage& message : cases) {
+    auto text = write_bridge_message(message);
+    auto read = read_bridge_message(text);
+    ASSERT_TRUE(read) << text;
+    EXPECT_FALSE(read->hello);
+    EXPECT_EQ(read->document, kDocument);
+    EXPECT_EQ(read->command, message.command) << text;
+    EXPECT_EQ(read->payload, message.payload) << text;
+  }
+}
+
+TEST(BridgeMessageTest, TheCommandLengthCountsUtf16UnitsAsThePageDoes) {
+  // 'é1' is two units long in the page: the command is both, the argument 2.
+  auto read = read_bridge_message(kDocument + "j2:é12");
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->command, "é1");
+  EXPECT_EQ(read->payload, Payload(Json(2)));
+
+  auto hello = read_bridge_message(kDocument + "h0:");
+  ASSERT_TRUE(hello);
+  EXPECT_TRUE(hello->hello);
+}
+
+TEST(BridgeMessageTest, MalformedMessagesAreRefused) {
+  const std::vector<std::string> cases = {
+      "",
+      kDocument,
+      std::string(31, 'a') + "j0:1",
+      std::string(31, 'a') + "Gj0:1",        // not a hex digit
+      std::string(32, 'A') + "j0:1",         // upper case is not how ids are written
+      kDocument + "x0:1",                    // unknown kind
+      kDocument + "j:1",                     // no length
+      kDocument + "j-1:1",
+      kDocument + "j1",                      // no colon
+      kDocument + "j5:abc",                  // longer than what follows
+      kDocument + "j1:\xf0\x9d\x84\x9e" "1",  // ends inside an astral character
+      kDocument + "j1:a{",                   // not JSON
+      kDocument + "j1:a\"\\ud800\"",          // a lone surrogate in the argument
+      kDocument + "j1:\xed\xa0\x80" "1",     // a surrogate encoded in UTF-8
+      kDocument + "j1:\xc0\x80" "1",         // an overlong zero
+      kDocument + "j1:a\xff",
+      kDocument + "b1:aĀ",                   // a character that is no byte
+      kDocument + "h1:a",                    // a hello names nothing
+      kDocument + "h0:x",
+      kDocument + "j99999999999999999999999:1",
+  };
+  for (const std::string& text : cases) EXPECT_FALSE(read_bridge_message(text)) << text;
+}
+
+}  // namespace
+}  // namespace shell::gtk
