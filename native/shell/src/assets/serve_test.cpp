@@ -10,7 +10,7 @@
 namespace shell {
 namespace {
 
-using namespace std::string_literals;
+using namespace std::string_view_literals;
 
 constexpr std::string_view kPolicy = "default-src 'self'; script-src 'self'; object-src 'none'";
 
@@ -76,7 +76,7 @@ TEST(ServeAsset, AnythingButAnExactEntryIsNotFound) {
       "/pages/../index.html", "/pages/%2e%2e/index.html", "/pages/%2E%2E%2Findex.html",
       "/pages%2f..%2findex.html", "/../site/index.html", "/%2e%2e/site/index.html", "\\index.html",
       "/\\index.html", "/pages\\inline.html", "/pages%5cinline.html", "/index.html?x=1",
-      "/index.html#top", "/index.html%3Fx", "/index.html%00", "/index.html\0"s, "/%00", "/%",
+      "/index.html#top", "/index.html%3Fx", "/index.html%00", "/index.html\0"sv, "/%00", "/%",
       "/%zz", "/%ff", "/%c0%af", "/%ed%a0%80", "/%f4%90%80%80", "/%c3", "/.gitattributes",
       "/pages", "/pages/", "/missing.js", "/etc/passwd", "/%2fetc%2fpasswd", "file:///etc/passwd",
       " /index.html", "/index.html ",
