@@ -83,6 +83,11 @@ class UrlPatternParser {
     if (auto status = compile(Field::protocol, text_.substr(0, protocol_end), pattern.protocol_); !status) {
       return status.error();
     }
+    // Only the special schemes' hosts are lower-cased by the URL parser; a non-special URL keeps
+    // its host's case, so its pattern must too.
+    for (std::string_view scheme : {"ftp", "file", "http", "https", "ws", "wss"}) {
+      folds_hostname_ = folds_hostname_ || pattern.protocol_.compiled.matches(scheme);
+    }
     if (auto status = parse_authority(text_.substr(authority_start, authority_end - authority_start), pattern);
         !status) {
       return status.error();
@@ -165,7 +170,7 @@ class UrlPatternParser {
   }
 
   Status compile(Field field, std::string_view text, UrlPattern::Component& component) const {
-    bool folds_case = field == Field::protocol || field == Field::hostname;
+    bool folds_case = field == Field::protocol || (field == Field::hostname && folds_hostname_);
     component.pattern = folds_case ? lower_ascii(text) : std::string(text);
     std::string_view source = component.pattern;
     for (std::size_t at = 0; at < source.size(); ++at) {
@@ -209,6 +214,7 @@ class UrlPatternParser {
   }
 
   std::string_view text_;
+  bool folds_hostname_ = false;
 };
 
 Result<UrlPattern> UrlPattern::parse(std::string_view constructor_string) {

@@ -114,6 +114,11 @@ TEST(UrlPattern, MatchesUrlsComponentByComponent) {
       {"https://workspace.example/app#", "https://workspace.example/app", true},
       {"https://workspace.example", "https://workspace.example/any/path?q", true},
       {"*://workspace.example/*", "http://workspace.example/", true},
+      {"https://Workspace.Example/*", "https://workspace.example/", true},
+      {"sc://Host.Example/*", "sc://Host.Example/x", true},
+      {"sc://Host.Example/*", "sc://host.example/x", false},
+      {"sc://host.example/*", "sc://Host.Example/x", false},
+      {"s*://Host/*", "sc://Host/x", true},
   };
   for (const auto& c : cases) {
     auto pattern = UrlPattern::parse(c.pattern);
