@@ -18,14 +18,23 @@ Responder::~Responder() { drop_unanswered(); }
 
 void Responder::resolve(const Json& value) {
   if (!sink_) return;
+  std::string text;
+  try {
+    text = value.dump();
+  } catch (const Json::type_error&) {
+    // A string that is not UTF-8 (a file read in another encoding) has no JSON text; the
+    // serialiser throws, and a throw must never reach the engine's callback.
+    return reject("command " + command_ + " answered with text that is not valid UTF-8");
+  }
   auto sink = std::move(sink_);
-  sink->send(true, value.dump());
+  sink->send(true, std::move(text));
 }
 
 void Responder::reject(const std::string& message) {
   if (!sink_) return;
   auto sink = std::move(sink_);
-  sink->send(false, Json(message).dump());
+  // A message may quote outside text; bytes that are not UTF-8 become U+FFFD rather than throw.
+  sink->send(false, Json(message).dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
 void Responder::drop_unanswered() {
