@@ -4,6 +4,7 @@
 
 #include "exports/export_commands.hpp"
 #include "exports/export_save.hpp"
+#include "native_leave_complete.hpp"
 #include "open_external.hpp"
 #include "open_workspace.hpp"
 #include "shell/arguments.hpp"
@@ -30,6 +31,12 @@ bool run_as_task(shell::Invoke& call, Body body) {
   auto owned = std::make_shared<shell::Invoke>(std::move(call));
   owned->window.app_handle().runtime().spawn([owned, body] { body(std::move(*owned)); });
   return true;
+}
+
+CommandResult native_leave_complete_command(const shell::Invoke& call) {
+  auto nonce = shell::string_argument(call, "nonce");
+  if (!nonce) return nonce.error();
+  return native_leave_complete(call.window, *nonce);
 }
 
 CommandResult open_external_command(const shell::Invoke& call) {
@@ -92,6 +99,11 @@ bool dispatch_command(shell::Invoke&& call) {
     });
   }
   if (call.command == "export_finish") return run_as_task(call, export_finish_task);
+  if (call.command == "native_leave_complete") {
+    return run_as_task(call, [](shell::Invoke owned) {
+      answer(owned.responder, native_leave_complete_command(owned));
+    });
+  }
   return false;
 }
 

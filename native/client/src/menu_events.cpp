@@ -1,6 +1,7 @@
 #include "menu_events.hpp"
 
 #include "config.hpp"
+#include "leave_request.hpp"
 #include "url_policy.hpp"
 
 namespace quenlix {
@@ -37,7 +38,8 @@ void handle_menu_event(const shell::AppHandle& app, const shell::MenuEvent& even
   } else if (id == "forward") {
     (void)window->evaluate_script("window.history.forward()");
   } else if (id == "reload") {
-    (void)window->evaluate_script("window.location.reload()");
+    // A workspace page is asked first; its confirmation carries out the reload.
+    if (!request_native_leave(*window, LeaveKind::reload)) (void)window->evaluate_script("window.location.reload()");
   } else if (id == "print") {
     (void)window->print();
   } else if (id == "browser") {

@@ -19,20 +19,8 @@ struct Outcome {
 
 Outcome open_from(shell::headless::HeadlessBackend& backend, const shell::AppHandle& app, const std::string& label,
                   const std::string& page, shell::Payload payload) {
-  backend.load_page(label, page);
   backend.opened_uris.clear();
-  auto reply = std::make_shared<shell::headless::Reply>();
-  struct Sink : shell::ReplySink {
-    std::shared_ptr<shell::headless::Reply> reply;
-    void send(bool ok, std::string json) override { *reply = {true, ok, std::move(json), reply->answers + 1}; }
-  };
-  auto sink = std::make_unique<Sink>();
-  sink->reply = reply;
-  auto window = app.get_webview_window(label);
-  EXPECT_TRUE(window);
-  EXPECT_TRUE(dispatch_command(
-      shell::Invoke{"open_external", *window, std::move(payload), shell::Responder(std::move(sink), "open_external")}));
-  EXPECT_EQ(reply->answers, 1);
+  auto reply = testing_support::dispatch_from(backend, app, label, page, "open_external", std::move(payload));
   return {reply->ok, reply->json, backend.opened_uris};
 }
 

@@ -113,7 +113,7 @@ void HeadlessBackend::quit(int code) {
 bool HeadlessBackend::post(std::function<void()> work) {
   {
     std::lock_guard lock(mutex_);
-    if (ended_) return false;
+    if (ended_ || refuse_posts) return false;
     queue_.push_back(std::move(work));
   }
   posted_.notify_all();
@@ -238,13 +238,17 @@ std::shared_ptr<Reply> HeadlessBackend::invoke(const std::string& label, const s
                                                std::optional<std::string> frame_origin) {
   auto reply = std::make_shared<Reply>();
   auto* sim = window(label);
-  auto sink = std::make_unique<RecordingSink>(reply, mutex_, posted_);
+  auto sink = reply_to(reply);
   if (!sim) {
     sink->send(false, Json("no window " + label).dump());
     return reply;
   }
   sim->observer->on_bridge_call(BridgeCall{command, std::move(payload), std::move(frame_origin), std::move(sink)});
   return reply;
+}
+
+std::unique_ptr<ReplySink> HeadlessBackend::reply_to(std::shared_ptr<Reply> reply) {
+  return std::make_unique<RecordingSink>(std::move(reply), mutex_, posted_);
 }
 
 void HeadlessBackend::activate_menu_item(const std::string& id) { events_->on_menu_item(id); }

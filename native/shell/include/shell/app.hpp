@@ -176,6 +176,11 @@ class Builder {
   Builder& manage(T value) {
     return manage_value(typeid(T), std::make_shared<T>(std::move(value)));
   }
+  // The same for a value made in place, for state that cannot move (a mutex, atomics).
+  template <class T>
+  Builder& manage() {
+    return manage_value(typeid(T), std::make_shared<T>());
+  }
   Builder& invoke_handler(CommandHandler handler);
   Builder& on_window_event(WindowEventHandler handler);
   Builder& on_menu_event(MenuEventHandler handler);

@@ -2,6 +2,7 @@
 // An in-memory backend for tests: no display, deterministic. The test thread is the main
 // thread; the test plays the user and the page and reads back what the application did.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -83,6 +84,8 @@ class HeadlessBackend final : public Backend {
   NewWindowResponse request_new_window(const std::string& label, const std::string& url);
   std::shared_ptr<Reply> invoke(const std::string& label, const std::string& command, Payload payload,
                                 std::optional<std::string> frame_origin = std::nullopt);
+  // A sink that records its reply in `reply`, for a call handed to a handler directly.
+  std::unique_ptr<ReplySink> reply_to(std::shared_ptr<Reply> reply);
   void activate_menu_item(const std::string& id);
   void activate_quit_item();
 
@@ -99,6 +102,8 @@ class HeadlessBackend final : public Backend {
   std::optional<std::string> fail_init;
   std::optional<std::string> fail_create_window;
   bool fail_open_uri = false;
+  // post() refuses work, as it does once the loop has ended.
+  std::atomic<bool> refuse_posts{false};
   std::deque<Result<std::optional<std::string>>> save_dialog_answers;
   // Runs on the dialog's thread before it answers: a test may hold the dialog open there.
   std::function<void(const std::string& suggested_name)> while_save_dialog_open;

@@ -16,7 +16,8 @@ namespace shell::headless {
 
 class HeadlessApp {
  public:
-  HeadlessApp(Builder builder, Context context) {
+  HeadlessApp(Builder builder, Context context, RunEventHandler run_handler = {})
+      : run_handler_(std::move(run_handler)) {
     auto owned = std::make_unique<HeadlessBackend>();
     backend_ = owned.get();
     auto built = builder.build(std::move(context), std::move(owned));
@@ -27,13 +28,14 @@ class HeadlessApp {
   // Runs the loop with `scenario` inside it; the loop's exit code.
   int run(std::function<void(HeadlessBackend&)> scenario) {
     backend_->scenario = std::move(scenario);
-    return app_->run_until_exit({});
+    return app_->run_until_exit(run_handler_);
   }
 
   AppHandle handle() const { return app_->handle(); }
   HeadlessBackend& backend() { return *backend_; }
 
  private:
+  RunEventHandler run_handler_;
   HeadlessBackend* backend_ = nullptr;
   std::optional<App> app_;
 };
