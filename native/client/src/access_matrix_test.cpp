@@ -29,7 +29,11 @@ TEST(AccessMatrix, OnlyTheLauncherMayOpenTheWorkspaceAndOnlyTheWorkspaceMayConfi
       "no_such_command", "Open_workspace"};
   const std::vector<Caller> callers = {
       {"launcher form A", "app://localhost/index.html", true, false},
-      {"launcher form B", "http://app.localhost/index.html", true, false},
+      {"launcher with a port", "app://localhost:8080/index.html", false, false},
+      {"launcher with credentials", "app://user:pw@localhost/index.html", false, false},
+      {"plain-http launcher form", "http://app.localhost/index.html", false, false},
+      {"plain-http launcher form on a port", "http://app.localhost:8080/index.html", false, false},
+      {"plain-http launcher form with credentials", "http://user:pw@app.localhost/index.html", false, false},
       {"workspace", workspace_page("/app/board?id=3#top"), false, true},
       {"workspace :443", "https://" + host + ":443/app", false, true},
       {"workspace :8443", "https://" + host + ":8443/app", false, false},
@@ -83,7 +87,7 @@ TEST(AccessMatrix, OnlyTheLauncherMayOpenTheWorkspaceAndOnlyTheWorkspaceMayConfi
       }
     }
   });
-  EXPECT_EQ(admitted_cells, 4);  // the two launcher forms and the two spellings of the workspace port
+  EXPECT_EQ(admitted_cells, 3);  // the launcher and the two spellings of the workspace port
 }
 
 }  // namespace

@@ -22,9 +22,8 @@ shell::Status setup_app(shell::App& app) {
   if (windows.empty()) shell::fatal_exit("the configuration holds no window entry");
 
   auto window = shell::WindowBuilder(handle, windows.front())
-                    .on_page_load([](const shell::WebviewWindow& window, shell::PageLoad event, const std::string&) {
-                      handle_page_load(window, event);
-                    })
+                    .on_page_load([](const shell::WebviewWindow& window, shell::PageLoad event,
+                                     const shell::url::Url&) { handle_page_load(window, event); })
                     .on_navigation([navigation_app](const shell::url::Url& target) {
                       return handle_navigation(navigation_app, target);
                     })

@@ -87,6 +87,24 @@ TEST(Startup, MenuExitEndsWithZero) {
   EXPECT_EQ(program.run([](shell::headless::HeadlessBackend& b) { b.activate_quit_item(); }), 0);
 }
 
+// Window main is the program: without its web view, start-up fails as a failed setup step.
+TEST(StartupDeathTest, AWebViewThatCannotStartEndsWith101) {
+  EXPECT_EXIT(
+      {
+        Program program;
+        program.backend().fail_create_window = "the engine cannot make a web view";
+        program.run([](shell::headless::HeadlessBackend&) { std::fputs("the loop went on\n", stderr); });
+      },
+      testing::ExitedWithCode(101), "^Failed to setup app: the engine cannot make a web view\n$");
+  EXPECT_EXIT(
+      {
+        Program program;
+        program.run([](shell::headless::HeadlessBackend& b) { b.fail_web_process("main"); });
+      },
+      testing::ExitedWithCode(101),
+      "^Failed to setup app: the web view of window main did not start: its web process could not start\n$");
+}
+
 TEST(StartupDeathTest, FailedConfigurationContextEndsWith101) {
   EXPECT_EXIT(build_context_on_thread([]() -> shell::Context { throw std::runtime_error("bad pattern"); }),
               testing::ExitedWithCode(101),

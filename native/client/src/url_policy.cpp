@@ -6,9 +6,10 @@ namespace quenlix {
 
 namespace {
 
-// The shell's private scheme for built-in files, and its plain-http form's host.
+// The shell's private scheme for built-in files. Its plain-http form is not served by this
+// build: the engine resolves any "*.localhost" host to this machine, where any process may
+// answer for it.
 constexpr std::string_view private_scheme = "app";
-constexpr std::string_view private_http_host = "app.localhost";
 
 void open_outside(const shell::AppHandle& app, const shell::url::Url& target) {
   // The system's own handler decides; a link it cannot open is dropped without a word.
@@ -34,9 +35,8 @@ bool is_external_url(const shell::url::Url& url) {
 }
 
 bool is_app_url(const shell::url::Url& url) {
-  if (url.scheme().empty() || !url.host()) return false;
-  if (url.scheme() == private_scheme) return url.host()->text == "localhost";
-  return url.scheme() == "http" && url.host()->text == private_http_host;
+  if (url.scheme() != private_scheme || !url.host() || url.host()->text != "localhost") return false;
+  return !url.port() && url.username().empty() && url.password().empty();
 }
 
 bool is_workspace_url(const shell::url::Url& url) {

@@ -42,9 +42,13 @@ TEST(UrlPolicy, PredicatesSortEveryUrlIntoItsPlace) {
       {"app://localhost/index.html",                      false,   true,  false},
       {"app://LOCALHOST/index.html",                      false,   false, false},
       {"app://other/index.html",                          false,   false, false},
-      {"http://app.localhost/index.html",                 true,    true,  false},
-      {"HTTP://APP.LOCALHOST:8080/x",                     true,    true,  false},
-      {"http://user:pw@app.localhost/",                   false,   true,  false},
+      {"app://localhost:8080/index.html",                 false,   false, false},
+      {"app://localhost:80/index.html",                   false,   false, false},
+      {"app://user:pw@localhost/index.html",              false,   false, false},
+      {"app://:pw@localhost/index.html",                  false,   false, false},
+      {"http://app.localhost/index.html",                 true,    false, false},
+      {"HTTP://APP.LOCALHOST:8080/x",                     true,    false, false},
+      {"http://user:pw@app.localhost/",                   false,   false, false},
       {"https://app.localhost/",                          true,    false, false},
       {"http://localhost/",                               true,    false, false},
       {"ftp://example.test/",                             false,   false, false},
@@ -73,7 +77,9 @@ TEST(UrlPolicy, HooksKeepWindowMainOnItsOriginsAndHandOutsideLinksToTheSystem) {
     bool handed_to_system;  // by either hook
   } hooks[] = {
       {"app://localhost/index.html", true, false, false},
-      {"http://app.localhost/index.html", true, false, true},  // the new-window hook has no launcher test
+      {"http://app.localhost/index.html", false, false, true},  // any local process may serve it
+      {"http://app.localhost:8080/index.html", false, false, true},
+      {"app://localhost:8080/index.html", false, false, false},
       {workspace_page("/app/doc?x#y"), true, true, false},
       {"https://example.test/page", false, false, true},
       {"mailto:a@example.test", false, false, true},

@@ -5,6 +5,7 @@
 #include <webkit2/webkit2.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unordered_set>
@@ -28,6 +29,9 @@ struct EngineContext : std::enable_shared_from_this<EngineContext> {
   AppEvents* events = nullptr;
   // The web views this backend made; the private scheme serves no one else.
   std::unordered_set<WebKitWebView*> web_views;
+  // Set while a navigation hook is asked before it is known to be the main frame's: the URLs
+  // it hands to the system wait here instead of being opened.
+  std::optional<std::vector<std::string>> held_hand_overs;
 };
 
 }  // namespace shell::gtk

@@ -7,7 +7,6 @@
 #include <gtk/gtk.h>
 
 #include <chrono>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -43,7 +42,10 @@ class RecordingObserver : public WindowObserver {
   bool destroyed = false;
   std::vector<std::string> navigations;
   std::vector<std::string> new_windows;
+  // Every address the page was reported at: commits and changes inside the document.
   std::vector<std::string> committed;
+  std::vector<std::string> started;
+  std::vector<std::string> start_failures;
   std::vector<std::string> finished;
   std::vector<std::string> commands;
   std::vector<Json> reports;
@@ -53,10 +55,11 @@ class RecordingObserver : public WindowObserver {
     return allow_close;
   }
   void on_destroyed() override { destroyed = true; }
-  void on_page_load(PageLoad event, const std::string& url) override {
-    if (event == PageLoad::finished) finished.push_back(url);
+  void on_page_load(PageLoad event, const url::Url& url) override {
+    (event == PageLoad::finished ? finished : started).push_back(url.href());
   }
-  void on_url_committed(const std::string& url) override { committed.push_back(url); }
+  void on_url_changed(const url::Url& url) override { committed.push_back(url.href()); }
+  void on_start_failed(const std::string& reason) override { start_failures.push_back(reason); }
   bool on_navigation(const url::Url& target) override {
     navigations.push_back(target.href());
     return navigation(target);
@@ -81,18 +84,12 @@ class RecordingEvents : public AppEvents {
   std::function<void()> ready;
   std::vector<std::string> menu_items;
   int quit_items = 0;
-  std::vector<std::unique_ptr<NativeWindow>> popups;
-  std::deque<RecordingObserver> popup_observers;
 
   void on_ready() override {
     if (ready) ready();
   }
   void on_menu_item(const std::string& id) override { menu_items.push_back(id); }
   void on_quit_item() override { ++quit_items; }
-  WindowObserver& on_popup_window(std::unique_ptr<NativeWindow> window) override {
-    popups.push_back(std::move(window));
-    return popup_observers.emplace_back();
-  }
 };
 
 struct Step {
@@ -144,7 +141,6 @@ class EngineTest : public ::testing::Test {
 
   void TearDown() override {
     windows_.clear();
-    events_.popups.clear();
     backend_.reset();
   }
 

@@ -23,7 +23,7 @@ class GtkBackend final : public Backend {
 
   Result<std::unique_ptr<NativeWindow>> create_window(const WindowSpec& spec,
                                                       WindowObserver& observer) override;
-  Status open_uri(const std::string& uri) override { return open_with_default_handler(uri); }
+  Status open_uri(const std::string& uri) override;
   void show_message(const std::string& title, const std::string& text) override;
   Result<std::optional<std::string>> save_file_dialog(const std::string& suggested_name) override;
   std::vector<Rect> monitor_work_areas() override;
@@ -43,6 +43,8 @@ Status GtkBackend::init(const BackendSettings& settings) {
   if (!gtk_init_check(nullptr, nullptr)) return make_error("GTK cannot open a display");
   engine_->main_thread = std::this_thread::get_id();
   engine_->web_context = GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new());
+  // Keeps refused main-frame requests from leaving (request_hold.hpp).
+  webkit_web_context_set_web_extensions_directory(engine_->web_context.get(), SHELL_WEB_EXTENSION_DIR);
   engine_->scheme = settings.scheme;
   engine_->page_scripts = settings.page_scripts;
   auto serve = settings.serve_file ? settings.serve_file
@@ -79,6 +81,14 @@ Result<std::unique_ptr<NativeWindow>> GtkBackend::create_window(const WindowSpec
   if (!initialised_) return make_error("the backend is not initialised");
   if (!on_main_thread()) return make_error("windows are made on the main thread only");
   return std::unique_ptr<NativeWindow>(GtkNativeWindow::create(engine_, spec, observer));
+}
+
+Status GtkBackend::open_uri(const std::string& uri) {
+  if (engine_->held_hand_overs && on_main_thread()) {
+    engine_->held_hand_overs->push_back(uri);
+    return {};
+  }
+  return open_with_default_handler(uri);
 }
 
 void GtkBackend::show_message(const std::string& title, const std::string& text) {

@@ -1,6 +1,7 @@
 #include "native_window.hpp"
 
-#include "popup_window.hpp"
+#include <algorithm>
+
 #include "web_view_factory.hpp"
 #include "window_options.hpp"
 
@@ -9,41 +10,61 @@ namespace {
 
 Error gone() { return make_error("the window is gone"); }
 
+std::optional<url::Url> view_url(WebKitWebView* view) {
+  const char* uri = webkit_web_view_get_uri(view);
+  return uri ? url::Url::parse(uri) : std::nullopt;
+}
+
 }  // namespace
 
 std::unique_ptr<GtkNativeWindow> GtkNativeWindow::create(std::shared_ptr<EngineContext> engine,
                                                          const WindowSpec& spec, WindowObserver& observer) {
   WebKitWebView* view = make_web_view(*engine, spec.entry, nullptr);
-  std::unique_ptr<GtkNativeWindow> window(new GtkNativeWindow(engine, spec.entry, view, &observer));
+  std::unique_ptr<GtkNativeWindow> window(new GtkNativeWindow(engine, spec.entry, view, &observer, nullptr));
   if (spec.page_bridge) {
     window->bridge_ = std::make_unique<PageBridge>(*engine, view, observer);
   }
+  GtkNativeWindow* root = window.get();
   window->policy_ = std::make_unique<NavigationPolicy>(
-      view, engine->scheme, &observer, [engine = engine.get(), view] { return open_popup_window(*engine, view); });
+      view, *engine, observer, [root](WebKitWebView* opener) { return root->open_popup(opener); });
   apply_window_options(window->window(), spec.entry);
   window->geometry_.expect_maximized(spec.entry.maximized);
   window->geometry_.expect_fullscreen(spec.entry.fullscreen);
   if (spec.entry.visible) window->show_when_idle();
+  window->signals_.emplace_back(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated),
+                                window.get());
+  window->load_asked_ = true;
   webkit_web_view_load_uri(view, spec.start_url.c_str());
   return window;
 }
 
-std::unique_ptr<GtkNativeWindow> GtkNativeWindow::create_popup(std::shared_ptr<EngineContext> engine,
-                                                               WebKitWebView* opener) {
+WebKitWebView* GtkNativeWindow::open_popup(WebKitWebView* opener) {
   WindowEntry entry;
-  WebKitWebView* view = make_web_view(*engine, entry, opener);
-  std::unique_ptr<GtkNativeWindow> window(new GtkNativeWindow(engine, entry, view, nullptr));
-  window->policy_ = std::make_unique<NavigationPolicy>(
-      view, engine->scheme, nullptr, [engine = engine.get(), view] { return open_popup_window(*engine, view); });
-  window->signals_.emplace_back(view, "ready-to-show", G_CALLBACK(on_ready_to_show), window.get());
-  return window;
+  WebKitWebView* view = make_web_view(*engine_, entry, opener);
+  std::unique_ptr<GtkNativeWindow> popup(new GtkNativeWindow(engine_, entry, view, nullptr, this));
+  // The opener's hooks hold for every window its pages open, however deep.
+  popup->policy_ = std::make_unique<NavigationPolicy>(
+      view, *engine_, *observer_, [this](WebKitWebView* next) { return open_popup(next); });
+  popup->signals_.emplace_back(view, "ready-to-show", G_CALLBACK(on_ready_to_show), popup.get());
+  popups_.push_back(std::move(popup));
+  return view;
+}
+
+void GtkNativeWindow::forget_popup(GtkNativeWindow* popup) {
+  auto found = std::find_if(popups_.begin(), popups_.end(), [&](const auto& p) { return p.get() == popup; });
+  if (found == popups_.end()) return;
+  // Reported from inside the popup's own teardown: let that finish before the object goes.
+  std::shared_ptr<GtkNativeWindow> gone(std::move(*found));
+  popups_.erase(found);
+  (void)engine_->queue->post([gone] {});
 }
 
 GtkNativeWindow::GtkNativeWindow(std::shared_ptr<EngineContext> engine, const WindowEntry& entry,
-                                 WebKitWebView* view, WindowObserver* observer)
+                                 WebKitWebView* view, WindowObserver* observer, GtkNativeWindow* root)
     : engine_(std::move(engine)),
       entry_(entry),
       observer_(observer),
+      root_(root),
       window_(GObjectPtr<GtkWidget>::retain(gtk_window_new(GTK_WINDOW_TOPLEVEL))),
       layout_(GObjectPtr<GtkWidget>::retain(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0))),
       view_(GObjectPtr<WebKitWebView>::retain(view)),
@@ -71,6 +92,8 @@ void GtkNativeWindow::connect_window_signals() {
   signals_.emplace_back(window, "window-state-event", G_CALLBACK(on_window_state), this);
   signals_.emplace_back(window, "realize", G_CALLBACK(on_realize), this);
   signals_.emplace_back(view, "load-changed", G_CALLBACK(on_load_changed), this);
+  signals_.emplace_back(view, "load-failed", G_CALLBACK(on_load_failed), this);
+  signals_.emplace_back(view, "notify::uri", G_CALLBACK(on_uri_changed), this);
   signals_.emplace_back(view, "close", G_CALLBACK(on_web_view_close), this);
 }
 
@@ -78,6 +101,8 @@ void GtkNativeWindow::detach() {
   signals_.clear();
   policy_.reset();
   bridge_.reset();
+  // The windows that this window's pages opened never outlive it.
+  popups_.clear();
   engine_->web_views.erase(view_.get());
   destroyed_ = true;
 }
@@ -165,6 +190,7 @@ Status GtkNativeWindow::evaluate_script(const std::string& script) {
 
 Status GtkNativeWindow::navigate(const std::string& url) {
   if (auto ok = usable(); !ok) return ok;
+  load_asked_ = true;
   webkit_web_view_load_uri(view_.get(), url.c_str());
   return {};
 }
@@ -261,7 +287,7 @@ Status GtkNativeWindow::apply_state(const WindowState& state) {
 
 gboolean GtkNativeWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
   auto* window = static_cast<GtkNativeWindow*>(self);
-  bool close = !window->observer_ || window->observer_->on_close_requested();
+  bool close = window->root_ || window->observer_->on_close_requested();
   return close ? FALSE : TRUE;  // FALSE lets GTK destroy the window
 }
 
@@ -269,6 +295,10 @@ void GtkNativeWindow::on_destroy(GtkWidget*, gpointer self) {
   auto* window = static_cast<GtkNativeWindow*>(self);
   WindowObserver* observer = window->observer_;
   window->detach();
+  if (window->root_) {
+    window->root_->forget_popup(window);
+    return;
+  }
   // The core may drop this object inside the call: nothing of it is touched afterwards.
   if (observer) observer->on_destroyed();
 }
@@ -288,23 +318,64 @@ void GtkNativeWindow::on_realize(GtkWidget* widget, gpointer self) {
 }
 
 void GtkNativeWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
-  WindowObserver* observer = static_cast<GtkNativeWindow*>(self)->observer_;
-  if (!observer) return;
-  const char* uri = webkit_web_view_get_uri(view);
-  std::string url = uri ? uri : "";
+  auto* window = static_cast<GtkNativeWindow*>(self);
+  // Until it commits, the view's address is the provisional load's, not the page's.
+  if (event == WEBKIT_LOAD_STARTED) {
+    window->provisional_ = true;
+    window->load_asked_ = false;
+  }
+  if (event == WEBKIT_LOAD_COMMITTED) window->provisional_ = false;
+  WindowObserver* observer = window->observer_;
+  auto url = view_url(view);
+  if (!observer || !url) return;
   switch (event) {
     case WEBKIT_LOAD_STARTED:
-      observer->on_page_load(PageLoad::started, url);
+      // A load that has started may still be refused, held, or never answered: the page is
+      // reported as loading once its document replaces the old one.
       break;
     case WEBKIT_LOAD_COMMITTED:
-      observer->on_url_committed(url);
+      window->committed_once_ = true;
+      window->reported_url_ = url->href();
+      observer->on_page_load(PageLoad::started, *url);
+      observer->on_url_changed(*url);
       break;
     case WEBKIT_LOAD_FINISHED:
-      observer->on_page_load(PageLoad::finished, url);
+      observer->on_page_load(PageLoad::finished, *url);
       break;
     case WEBKIT_LOAD_REDIRECTED:
       break;
   }
+}
+
+gboolean GtkNativeWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer self) {
+  // The page that stays is the committed one; the address the engine restores next is its.
+  auto* window = static_cast<GtkNativeWindow*>(self);
+  window->provisional_ = false;
+  window->load_asked_ = false;
+  return FALSE;
+}
+
+void GtkNativeWindow::on_uri_changed(WebKitWebView* view, GParamSpec*, gpointer self) {
+  // The address changes for the document itself (pushState, replaceState, a fragment, the
+  // committed page's address coming back after a failure), but also as soon as this window
+  // asks for a load, and while a load is provisional: those are not the page's.
+  auto* window = static_cast<GtkNativeWindow*>(self);
+  if (window->provisional_ || window->load_asked_ || !window->observer_) return;
+  auto url = view_url(view);
+  if (!url || url->href() == window->reported_url_) return;
+  window->reported_url_ = url->href();
+  window->observer_->on_url_changed(*url);
+}
+
+void GtkNativeWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                                gpointer self) {
+  auto* window = static_cast<GtkNativeWindow*>(self);
+  // Later, the engine shows its own crash page and the window goes on.
+  if (window->committed_once_ || !window->observer_) return;
+  const char* what = "its web process was ended";
+  if (reason == WEBKIT_WEB_PROCESS_CRASHED) what = "its web process failed";
+  if (reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT) what = "its web process ran out of memory";
+  window->observer_->on_start_failed(what);
 }
 
 void GtkNativeWindow::on_ready_to_show(WebKitWebView* view, gpointer self) {

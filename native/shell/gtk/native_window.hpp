@@ -6,6 +6,7 @@
 #include <webkit2/webkit2.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine_context.hpp"
@@ -25,14 +26,13 @@ class GtkNativeWindow final : public NativeWindow {
   // says invisible, so that state applied right after creation does not flash.
   static std::unique_ptr<GtkNativeWindow> create(std::shared_ptr<EngineContext> engine,
                                                  const WindowSpec& spec, WindowObserver& observer);
-  // A plain window for a page-opened window, its web view related to `opener`: no hooks, no
-  // bridge, hidden until the engine says it is ready to show. Reports to no one until follow.
-  static std::unique_ptr<GtkNativeWindow> create_popup(std::shared_ptr<EngineContext> engine,
-                                                       WebKitWebView* opener);
-
   ~GtkNativeWindow() override;
 
-  void follow(WindowObserver& observer) { observer_ = &observer; }
+  // Opens the plain window of an allowed new-window request made by `opener`, a page of this
+  // window or of a window opened from it, and returns its web view. The window is the engine's:
+  // no page bridge, nothing reported, closed with this window.
+  WebKitWebView* open_popup(WebKitWebView* opener);
+  std::size_t popup_count() const { return popups_.size(); }
   WebKitWebView* web_view() const { return view_.get(); }
   GtkWindow* window() const { return GTK_WINDOW(window_.get()); }
 
@@ -51,8 +51,10 @@ class GtkNativeWindow final : public NativeWindow {
   Status apply_state(const WindowState& state) override;
 
  private:
-  GtkNativeWindow(std::shared_ptr<EngineContext> engine, const WindowEntry& entry,
-                  WebKitWebView* view, WindowObserver* observer);
+  // `observer` null and `root` set for a page-opened window, which `root` owns.
+  GtkNativeWindow(std::shared_ptr<EngineContext> engine, const WindowEntry& entry, WebKitWebView* view,
+                  WindowObserver* observer, GtkNativeWindow* root);
+  void forget_popup(GtkNativeWindow* popup);
 
   Status usable() const;
   void connect_window_signals();
@@ -67,6 +69,11 @@ class GtkNativeWindow final : public NativeWindow {
   static gboolean on_window_state(GtkWidget* widget, GdkEventWindowState* event, gpointer self);
   static void on_realize(GtkWidget* widget, gpointer self);
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+  static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, gchar* uri, GError* error,
+                                 gpointer self);
+  static void on_uri_changed(WebKitWebView* view, GParamSpec* spec, gpointer self);
+  static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                        gpointer self);
   static void on_ready_to_show(WebKitWebView* view, gpointer self);
   static void on_web_view_close(WebKitWebView* view, gpointer self);
 
@@ -74,6 +81,8 @@ class GtkNativeWindow final : public NativeWindow {
   std::shared_ptr<EngineContext> engine_;
   WindowEntry entry_;
   WindowObserver* observer_;
+  GtkNativeWindow* root_;
+  std::vector<std::unique_ptr<GtkNativeWindow>> popups_;
   GObjectPtr<GtkWidget> window_;
   GObjectPtr<GtkWidget> layout_;
   GObjectPtr<WebKitWebView> view_;
@@ -85,6 +94,13 @@ class GtkNativeWindow final : public NativeWindow {
   // Lets a posted show find out whether this window still exists.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   bool show_pending_ = false;
+  // A main-frame load has started and not committed yet.
+  bool provisional_ = false;
+  // This window asked for a load that has not started yet.
+  bool load_asked_ = false;
+  bool committed_once_ = false;
+  // What the observer heard last as the page's address.
+  std::string reported_url_;
   bool destroyed_ = false;
 };
 

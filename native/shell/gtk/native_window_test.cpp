@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "engine_test_fixture.hpp"
+#include "loopback_server_test_support.hpp"
 
 namespace shell::gtk::testing {
 namespace {
@@ -177,6 +178,40 @@ TEST_F(NativeWindowTest, ZoomShortcutsDoNotZoomThePage) {
   }));
   EXPECT_EQ(webkit_web_view_get_zoom_level(window->web_view()), 1.0);
   EXPECT_EQ(observer.reports[1], Json::array({1, 1, width}));
+}
+
+// The page's address follows history.pushState and fragment changes; a load that has started
+// but not committed (its server never answers) is not the page's address.
+TEST_F(NativeWindowTest, ThePageAddressFollowsTheDocumentAndIgnoresProvisionalLoads) {
+  LoopbackServer web({{"/app", LoopbackServer::html("<p>app</p>")}});
+  SilentServer silent;
+  RecordingObserver observer;
+  GtkNativeWindow* window = nullptr;
+  ASSERT_TRUE(run_steps({
+      {[&] { window = &open(web.url("/app"), observer); }, [&] { return !observer.finished.empty(); }},
+      {[&] { script(*window, "history.pushState({}, '', '/app/board/7?x=1#n')"); },
+       [&] { return observer.committed.size() == 2; }},
+      {[&] { script(*window, "location.hash = 'm'"); }, [&] { return observer.committed.size() == 3; }},
+      {[&] { script(*window, "history.replaceState({}, '', '/app/list')"); },
+       [&] { return observer.committed.size() == 4; }},
+      {[&] { ASSERT_TRUE(window->navigate(silent.url("/never")).ok()); },
+       [&] { return silent.connections() > 0; }},
+      {[&] { script(*window, "__SHELL__.core.invoke('report', location.href)"); },
+       [&] { return !observer.reports.empty(); }},
+  }));
+  EXPECT_EQ(observer.committed, (std::vector<std::string>{web.url("/app"), web.url("/app/board/7?x=1#n"),
+                                                          web.url("/app/board/7?x=1#m"), web.url("/app/list")}));
+  EXPECT_EQ(observer.reports.front(), Json(web.url("/app/list")));
+  EXPECT_EQ(observer.started, std::vector<std::string>{web.url("/app")});
+}
+
+TEST_F(NativeWindowTest, AWebProcessThatEndsBeforeTheFirstPageIsReported) {
+  RecordingObserver observer;
+  ASSERT_TRUE(run_until(
+      [&] { webkit_web_view_terminate_web_process(open(app_url("/index.html"), observer).web_view()); },
+      [&] { return !observer.start_failures.empty(); }));
+  EXPECT_EQ(observer.start_failures, std::vector<std::string>{"its web process was ended"});
+  EXPECT_TRUE(observer.committed.empty());
 }
 
 }  // namespace

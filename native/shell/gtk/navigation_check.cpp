@@ -5,16 +5,14 @@
 namespace shell::gtk {
 
 NavigationCheck navigation_check(const url::Url& target, std::string_view private_scheme) {
-  static constexpr std::array<std::string_view, 5> kWithResponse = {"http", "https", "data",
-                                                                    "blob", "file"};
+  static constexpr std::array<std::string_view, 3> kLocal = {"data", "blob", "file"};
   const std::string& scheme = target.scheme();
+  if (scheme == "http" || scheme == "https") return NavigationCheck::before_request;
   if (scheme == private_scheme) return NavigationCheck::at_response;
-  for (std::string_view known : kWithResponse) {
-    if (scheme == known) return NavigationCheck::at_response;
+  for (std::string_view local : kLocal) {
+    if (scheme == local) return NavigationCheck::at_response;
   }
-  if (scheme == "about") {
-    return target.pathname() == "srcdoc" ? NavigationCheck::never : NavigationCheck::at_proposal;
-  }
+  if (scheme == "about") return NavigationCheck::never;
   return NavigationCheck::at_failure;
 }
 

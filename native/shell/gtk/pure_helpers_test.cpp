@@ -11,12 +11,12 @@ namespace {
 TEST(NavigationCheckTest, EachTargetIsAskedAboutWhereOnlyTheMainFrameCanBeMeant) {
   const std::vector<std::pair<std::string, NavigationCheck>> cases = {
       {"app://localhost/index.html", NavigationCheck::at_response},
-      {"https://example.com/", NavigationCheck::at_response},
-      {"HTTP://example.com/", NavigationCheck::at_response},
+      {"https://example.com/", NavigationCheck::before_request},
+      {"HTTP://example.com/", NavigationCheck::before_request},
       {"data:text/html,x", NavigationCheck::at_response},
       {"blob:https://example.com/0-1", NavigationCheck::at_response},
       {"file:///tmp/x", NavigationCheck::at_response},
-      {"about:blank", NavigationCheck::at_proposal},
+      {"about:blank", NavigationCheck::never},
       {"about:srcdoc", NavigationCheck::never},
       {"mailto:a@example.com", NavigationCheck::at_failure},
       {"tel:+1", NavigationCheck::at_failure},

@@ -15,6 +15,9 @@ void mark_as_opened_window(WebKitWebView* view, WebKitWebView* opener) {
   WebKitSettings* settings = webkit_settings_new();
   WebKitSettings* inherited = webkit_web_view_get_settings(opener);
   webkit_settings_set_enable_javascript(settings, webkit_settings_get_enable_javascript(inherited));
+  // What it may open is for its opener's new-window hook to say, as for the opener itself.
+  webkit_settings_set_javascript_can_open_windows_automatically(
+      settings, webkit_settings_get_javascript_can_open_windows_automatically(inherited));
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   std::string agent = webkit_settings_get_user_agent(inherited);
   agent += kOpenedWindowAgentSuffix;

@@ -183,7 +183,7 @@ bool HeadlessBackend::run_until(const std::function<bool()>& done, std::chrono::
 
 SimWindow* HeadlessBackend::window(const std::string& label) {
   for (auto& w : windows_) {
-    if (w->spec.entry.label == label && !w->destroyed) return w.get();
+    if (!w->popup && w->spec.entry.label == label && !w->destroyed) return w.get();
   }
   return nullptr;
 }
@@ -210,11 +210,24 @@ bool HeadlessBackend::navigate_main_frame(const std::string& label, const std::s
 
 void HeadlessBackend::load_page(const std::string& label, const std::string& url) {
   auto* sim = window(label);
-  if (!sim) return;
-  sim->observer->on_page_load(PageLoad::started, url);
-  sim->url = url;
-  sim->observer->on_url_committed(url);
-  sim->observer->on_page_load(PageLoad::finished, url);
+  auto parsed = url::Url::parse(url);
+  if (!sim || !parsed) return;
+  sim->observer->on_page_load(PageLoad::started, *parsed);
+  sim->url = parsed->href();
+  sim->observer->on_url_changed(*parsed);
+  sim->observer->on_page_load(PageLoad::finished, *parsed);
+}
+
+void HeadlessBackend::fail_web_process(const std::string& label) {
+  if (auto* sim = window(label)) sim->observer->on_start_failed("its web process could not start");
+}
+
+void HeadlessBackend::change_url_in_page(const std::string& label, const std::string& url) {
+  auto* sim = window(label);
+  auto parsed = url::Url::parse(url);
+  if (!sim || !parsed) return;
+  sim->url = parsed->href();
+  sim->observer->on_url_changed(*parsed);
 }
 
 NewWindowResponse HeadlessBackend::request_new_window(const std::string& label, const std::string& url) {
@@ -223,13 +236,11 @@ NewWindowResponse HeadlessBackend::request_new_window(const std::string& label, 
   if (!sim || !parsed) return NewWindowResponse::deny;
   auto response = sim->observer->on_new_window(*parsed);
   if (response == NewWindowResponse::allow) {
+    // The engine's window: nothing of the application follows it.
     auto popup = std::make_shared<SimWindow>();
     popup->popup = true;
     popup->url = parsed->href();
     windows_.push_back(popup);
-    popup->observer = &events_->on_popup_window(std::make_unique<Window>(*this, popup));
-    popup->spec.entry.label = "";
-    popup->observer->on_url_committed(popup->url);
   }
   return response;
 }

@@ -33,7 +33,8 @@ class WebviewWindow {
   const std::string& label() const;
   AppHandle app_handle() const;
 
-  // The URL of the page the web view shows (its committed top-frame URL). Any thread.
+  // The URL of the page the web view shows: its committed top-frame URL, following changes
+  // inside the document. Any thread.
   Result<url::Url> url() const;
 
   // Requests of the window. From the main thread they are carried out at once; from another
@@ -146,7 +147,7 @@ using CommandHandler = std::function<bool(Invoke&&)>;
 using WindowEventHandler = std::function<void(const WebviewWindow&, WindowEvent&)>;
 using MenuEventHandler = std::function<void(const AppHandle&, const MenuEvent&)>;
 using RunEventHandler = std::function<void(const AppHandle&, RunEvent&)>;
-using PageLoadHook = std::function<void(const WebviewWindow&, PageLoad, const std::string& url)>;
+using PageLoadHook = std::function<void(const WebviewWindow&, PageLoad, const url::Url& url)>;
 using NavigationHook = std::function<bool(const url::Url&)>;
 using NewWindowHook = std::function<NewWindowResponse(const url::Url&)>;
 

@@ -71,14 +71,24 @@ class WindowObserver {
   virtual bool on_close_requested() = 0;
   // The native window is gone; the NativeWindow must not be used any more.
   virtual void on_destroyed() = 0;
-  virtual void on_page_load(PageLoad event, const std::string& url) = 0;
-  // The web view committed a top-frame load of this URL.
-  virtual void on_url_committed(const std::string& url) = 0;
+  // A page load of the top frame: started once the new document has replaced the old one
+  // (a navigation that is refused, or whose server never answers, is never reported),
+  // finished once it has loaded.
+  virtual void on_page_load(PageLoad event, const url::Url& url) = 0;
+  // The top frame's document is now at this URL: a committed load, or a change inside the
+  // document (history.pushState, a fragment). A provisional load that has not committed is
+  // never reported.
+  virtual void on_url_changed(const url::Url& url) = 0;
   // A navigation of the web view's main frame. True lets it go on.
   virtual bool on_navigation(const url::Url& target) = 0;
-  // A page asked for a new window.
+  // A page asked for a new window. An allowed one is the engine's, not the application's:
+  // no page bridge, no events, gone with the window whose page opened it; its own
+  // navigations and new windows are put to this observer's two hooks.
   virtual NewWindowResponse on_new_window(const url::Url& target) = 0;
   virtual void on_bridge_call(BridgeCall call) = 0;
+  // The web view's engine process ended (it crashed, was killed, or could not start) before
+  // the first page committed: the window will never show a page.
+  virtual void on_start_failed(const std::string& reason) = 0;
 };
 
 class NativeWindow {
@@ -110,9 +120,6 @@ class AppEvents {
   virtual void on_menu_item(const std::string& id) = 0;
   // The standard quit item: end the loop now, no exit request.
   virtual void on_quit_item() = 0;
-  // The engine opened a window the application allowed (on_new_window answered allow).
-  // It has no hooks and no page bridge; the returned observer follows its life.
-  virtual WindowObserver& on_popup_window(std::unique_ptr<NativeWindow> window) = 0;
 };
 
 struct WindowSpec {

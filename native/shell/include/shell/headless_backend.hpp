@@ -28,6 +28,7 @@ struct SimWindow {
   bool destroyed = false;
   bool focused = false;
   bool fullscreen = false;
+  // A window the engine opened for a page: no observer, and no label to find it by.
   bool popup = false;
   WindowState state;
   std::optional<Menu> menu;
@@ -81,6 +82,10 @@ class HeadlessBackend final : public Backend {
   bool navigate_main_frame(const std::string& label, const std::string& url);
   // A page load that commits without asking the navigation hook (a reload, the first page).
   void load_page(const std::string& label, const std::string& url);
+  // The window's engine process ends before its first page.
+  void fail_web_process(const std::string& label);
+  // The page changes its own URL without loading (history.pushState, a fragment).
+  void change_url_in_page(const std::string& label, const std::string& url);
   NewWindowResponse request_new_window(const std::string& label, const std::string& url);
   std::shared_ptr<Reply> invoke(const std::string& label, const std::string& command, Payload payload,
                                 std::optional<std::string> frame_origin = std::nullopt);

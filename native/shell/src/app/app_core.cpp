@@ -46,13 +46,6 @@ void AppCore::on_menu_item(const std::string& id) {
 
 void AppCore::on_quit_item() { backend_->quit(0); }
 
-WindowObserver& AppCore::on_popup_window(std::unique_ptr<NativeWindow> window) {
-  auto record = std::make_shared<WindowRecord>(weak_from_this(), next_popup_label());
-  record->attach(std::move(window));
-  add_window(record);
-  return *record;
-}
-
 void AppCore::request_exit(std::optional<int> code) {
   RunEvent event{RunEventKind::exit_requested, code};
   emit_run_event(event);
@@ -93,8 +86,6 @@ std::vector<std::shared_ptr<WindowRecord>> AppCore::windows_snapshot() const {
   std::lock_guard lock(windows_mutex_);
   return windows_;
 }
-
-std::string AppCore::next_popup_label() { return "popup-" + std::to_string(++popup_count_); }
 
 void AppCore::handle_bridge_call(const std::shared_ptr<WindowRecord>& record, BridgeCall call) {
   channel_.handle(WebviewWindow(shared_from_this(), record), std::move(call));

@@ -40,7 +40,6 @@ class AppCore final : public AppEvents, public std::enable_shared_from_this<AppC
   void on_ready() override;
   void on_menu_item(const std::string& id) override;
   void on_quit_item() override;
-  WindowObserver& on_popup_window(std::unique_ptr<NativeWindow> window) override;
 
   // Main thread: raise an exit request; the loop ends unless a handler holds it back.
   void request_exit(std::optional<int> code);
@@ -50,7 +49,6 @@ class AppCore final : public AppEvents, public std::enable_shared_from_this<AppC
   void add_window(std::shared_ptr<WindowRecord> record);
   void remove_window(const WindowRecord& record);
   std::vector<std::shared_ptr<WindowRecord>> windows_snapshot() const;
-  std::string next_popup_label();
 
   void handle_bridge_call(const std::shared_ptr<WindowRecord>& record, BridgeCall call);
   FileResponse serve_file(std::string_view path) const { return files_.serve(path); }
@@ -71,7 +69,6 @@ class AppCore final : public AppEvents, public std::enable_shared_from_this<AppC
 
   mutable std::mutex windows_mutex_;
   std::vector<std::shared_ptr<WindowRecord>> windows_;
-  std::atomic<unsigned> popup_count_{0};
 };
 
 }  // namespace shell

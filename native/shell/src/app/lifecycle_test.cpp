@@ -181,6 +181,27 @@ TEST(LifecycleDeathTest, FailingSetupHookEndsWith101BeforeAnyRunEvent) {
       testing::ExitedWithCode(101), "^Failed to setup app: no web view\n$");
 }
 
+// A window that a page opened is the engine's: not among the application's windows, and it
+// does not keep the loop alive once the application's last window has closed.
+TEST(Lifecycle, AnAllowedNewWindowIsNoWindowOfTheApplication) {
+  Harness h;
+  Builder builder;
+  builder.setup([](App& app) {
+    auto window = WindowBuilder(app.handle(), entry("main", false))
+                      .on_new_window([](const url::Url&) { return NewWindowResponse::allow; })
+                      .build();
+    return window ? Status() : Status(window.error());
+  });
+  auto app = h.build(builder, minimal_context());
+  h.backend->scenario = [&](HeadlessBackend& b) {
+    EXPECT_EQ(b.request_new_window("main", "https://example.test/"), NewWindowResponse::allow);
+    EXPECT_EQ(app.handle().webview_windows().size(), 1u);
+    EXPECT_TRUE(b.user_close("main"));
+  };
+  EXPECT_EQ(app.run_until_exit(h.recorder()), 0);
+  EXPECT_EQ(h.log, (std::vector<std::string>{"ready", "exit requested", "exit"}));
+}
+
 TEST(Lifecycle, RequestsFromAnotherThreadArePostedToTheMainThread) {
   Harness h;
   Builder builder;

@@ -11,11 +11,9 @@ const std::string& WebviewWindow::label() const { return record_->label(); }
 AppHandle WebviewWindow::app_handle() const { return AppHandle(core_); }
 
 Result<url::Url> WebviewWindow::url() const {
-  auto text = record_->committed_url();
-  if (text.empty()) return make_error("the web view of window " + label() + " has no page yet");
-  auto parsed = url::Url::parse(text);
-  if (!parsed) return make_error("the web view of window " + label() + " shows an unparsable URL");
-  return std::move(*parsed);
+  auto current = record_->current_url();
+  if (!current) return make_error("the web view of window " + label() + " has no page yet");
+  return std::move(*current);
 }
 
 Status WebviewWindow::request(std::function<Status(NativeWindow&)> action) const {

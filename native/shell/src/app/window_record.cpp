@@ -7,9 +7,9 @@ namespace shell {
 WindowRecord::WindowRecord(std::weak_ptr<AppCore> core, std::string label)
     : core_(std::move(core)), label_(std::move(label)) {}
 
-std::string WindowRecord::committed_url() const {
+std::optional<url::Url> WindowRecord::current_url() const {
   std::lock_guard lock(url_mutex_);
-  return committed_url_;
+  return current_url_;
 }
 
 std::optional<WebviewWindow> WindowRecord::handle() {
@@ -41,14 +41,14 @@ void WindowRecord::on_destroyed() {
   core->remove_window(*this);
 }
 
-void WindowRecord::on_page_load(PageLoad event, const std::string& url) {
+void WindowRecord::on_page_load(PageLoad event, const url::Url& url) {
   if (!page_load) return;
   if (auto window = handle()) page_load(*window, event, url);
 }
 
-void WindowRecord::on_url_committed(const std::string& url) {
+void WindowRecord::on_url_changed(const url::Url& url) {
   std::lock_guard lock(url_mutex_);
-  committed_url_ = url;
+  current_url_ = url;
 }
 
 bool WindowRecord::on_navigation(const url::Url& target) { return navigation ? navigation(target) : true; }
@@ -59,6 +59,11 @@ NewWindowResponse WindowRecord::on_new_window(const url::Url& target) {
 
 void WindowRecord::on_bridge_call(BridgeCall call) {
   if (auto core = core_.lock()) core->handle_bridge_call(shared_from_this(), std::move(call));
+}
+
+void WindowRecord::on_start_failed(const std::string& reason) {
+  // Windows are built at start-up, which cannot succeed without their web view.
+  fatal_exit("Failed to setup app: the web view of window " + label_ + " did not start: " + reason);
 }
 
 }  // namespace shell

@@ -1,9 +1,10 @@
 #pragma once
-// The neutral half of one window: its label, hooks, committed URL and native window.
+// The neutral half of one window: its label, hooks, current URL and native window.
 
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "shell/app.hpp"
@@ -17,8 +18,8 @@ class WindowRecord final : public WindowObserver, public std::enable_shared_from
   WindowRecord(std::weak_ptr<AppCore> core, std::string label);
 
   const std::string& label() const { return label_; }
-  // Any thread: the URL the web view committed last.
-  std::string committed_url() const;
+  // Any thread: the top frame's current URL, none before the first commit.
+  std::optional<url::Url> current_url() const;
   // Main thread: the native window, or null once it is gone.
   NativeWindow* native() const { return native_.get(); }
   void attach(std::unique_ptr<NativeWindow> native) { native_ = std::move(native); }
@@ -29,11 +30,12 @@ class WindowRecord final : public WindowObserver, public std::enable_shared_from
 
   bool on_close_requested() override;
   void on_destroyed() override;
-  void on_page_load(PageLoad event, const std::string& url) override;
-  void on_url_committed(const std::string& url) override;
+  void on_page_load(PageLoad event, const url::Url& url) override;
+  void on_url_changed(const url::Url& url) override;
   bool on_navigation(const url::Url& target) override;
   NewWindowResponse on_new_window(const url::Url& target) override;
   void on_bridge_call(BridgeCall call) override;
+  void on_start_failed(const std::string& reason) override;
 
  private:
   std::optional<WebviewWindow> handle();
@@ -42,7 +44,7 @@ class WindowRecord final : public WindowObserver, public std::enable_shared_from
   std::string label_;
   std::unique_ptr<NativeWindow> native_;
   mutable std::mutex url_mutex_;
-  std::string committed_url_;
+  std::optional<url::Url> current_url_;
 };
 
 }  // namespace shell

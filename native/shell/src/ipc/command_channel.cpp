@@ -36,7 +36,7 @@ CommandChannel::CommandChannel(std::shared_ptr<const acl::Authority> authority,
 void CommandChannel::handle(const WebviewWindow& window, BridgeCall call) const {
   Responder responder(std::move(call.reply), call.command);
 
-  // The caller is the page the web view committed last, as the engine reported it; nothing
+  // The caller is the top frame's current page, as the engine reported it; nothing
   // the page's script says about itself is believed.
   auto page = window.url();
   if (!page) return responder.reject(refusal(call.command));
@@ -68,10 +68,11 @@ void CommandChannel::handle(const WebviewWindow& window, BridgeCall call) const 
 }
 
 bool CommandChannel::is_local(const url::Url& page) const {
+  // Exactly the origin the backend serves: no port, no credentials, and no plain-http form,
+  // which would be any local process that answers for "*.localhost".
   const auto& host = page.host();
-  if (!host) return false;
-  if (page.scheme() == local_scheme_) return host->text == "localhost";
-  return page.scheme() == "http" && host->text == local_scheme_ + ".localhost";
+  if (page.scheme() != local_scheme_ || !host || host->text != "localhost") return false;
+  return !page.port() && page.username().empty() && page.password().empty();
 }
 
 }  // namespace shell
