@@ -196,6 +196,19 @@ class EngineTest : public ::testing::Test {
     return run_steps({Step{std::move(start), std::move(done)}}, bound);
   }
 
+  // The last visible toplevel of `type` (a dialog), or null.
+  static GtkWidget* visible_toplevel(GType type) {
+    GtkWidget* found = nullptr;
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* item = toplevels; item; item = item->next) {
+      if (G_TYPE_CHECK_INSTANCE_TYPE(item->data, type) && gtk_widget_get_visible(GTK_WIDGET(item->data))) {
+        found = GTK_WIDGET(item->data);
+      }
+    }
+    g_list_free(toplevels);
+    return found;
+  }
+
   // Evaluates a script in the window's page.
   static void script(GtkNativeWindow& window, const std::string& source) {
     ASSERT_TRUE(window.evaluate_script(source).ok());

@@ -2,7 +2,10 @@
 
 #include <gtk/gtk.h>
 
+#include <future>
+
 #include "desktop.hpp"
+#include "downloads.hpp"
 #include "native_window.hpp"
 #include "save_dialogs.hpp"
 #include "scheme_handler.hpp"
@@ -32,6 +35,7 @@ class GtkBackend final : public Backend {
  private:
   std::shared_ptr<EngineContext> engine_ = std::make_shared<EngineContext>();
   SaveDialogs save_dialogs_;
+  std::unique_ptr<Downloads> downloads_;
   bool initialised_ = false;
   bool quit_requested_ = false;
   int exit_code_ = 0;
@@ -50,6 +54,7 @@ Status GtkBackend::init(const BackendSettings& settings) {
   auto serve = settings.serve_file ? settings.serve_file
                                    : [](std::string_view) { return FileResponse{}; };
   register_private_scheme(*engine_, std::move(serve));
+  downloads_ = std::make_unique<Downloads>(*engine_, save_dialogs_);
   set_default_window_icon(settings.default_icon);
   initialised_ = true;
   return {};
@@ -61,6 +66,7 @@ int GtkBackend::run(AppEvents& events) {
   (void)engine_->queue->post([&events] { events.on_ready(); }, G_PRIORITY_HIGH);
   if (!quit_requested_) gtk_main();
   save_dialogs_.abandon_all();
+  downloads_->cancel_all();
   engine_->queue->close();
   engine_->events = nullptr;
   return exit_code_;
@@ -102,10 +108,11 @@ void GtkBackend::show_message(const std::string& title, const std::string& text)
 Result<std::optional<std::string>> GtkBackend::save_file_dialog(const std::string& suggested_name) {
   // The dialog needs the loop that this thread would be blocking.
   if (on_main_thread()) return make_error("the save dialog cannot wait on the main thread");
-  auto request = std::make_shared<SaveRequest>();
-  std::future<SaveResult> result = request->result();
+  auto answer = std::make_shared<std::promise<SaveResult>>();
+  std::future<SaveResult> result = answer->get_future();
+  auto request = std::make_shared<SaveRequest>([answer](SaveResult chosen) { answer->set_value(std::move(chosen)); });
   bool posted = post([this, request = std::move(request), suggested_name]() mutable {
-    save_dialogs_.open(suggested_name, std::move(request));
+    save_dialogs_.open(suggested_name, nullptr, std::move(request));
   });
   if (!posted) return make_error("the event loop has ended");
   return result.get();

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,9 +23,15 @@ class LoopbackServer {
     std::string body;
     std::string content_type = "text/html";
     std::string location;  // set: a redirect
+    std::string headers;   // more header lines, each ending in CRLF
+    std::size_t missing_bytes = 0;  // announced in Content-Length but never sent
   };
-  static Response html(std::string body) { return Response{200, std::move(body), "text/html", ""}; }
-  static Response redirect(std::string location) { return Response{302, "", "text/plain", std::move(location)}; }
+  static Response html(std::string body) { return Response{200, std::move(body), "text/html", "", "", 0}; }
+  static Response redirect(std::string location) { return Response{302, "", "text/plain", std::move(location), "", 0}; }
+  static Response attachment(std::string body, const std::string& disposition) {
+    return Response{200, std::move(body), "application/octet-stream", "",
+                    "Content-Disposition: " + disposition + "\r\n", 0};
+  }
 
   explicit LoopbackServer(std::map<std::string, Response> routes) : routes_(std::move(routes)) {
     listener_ = socket(AF_INET, SOCK_STREAM, 0);
@@ -40,11 +47,15 @@ class LoopbackServer {
   }
   ~LoopbackServer() {
     stopping_ = true;
-    // The engine opens connections ahead of use and may leave one idle: unblock its read too.
-    shutdown(active_.load(), SHUT_RDWR);
     shutdown(listener_, SHUT_RDWR);
     close(listener_);
     thread_.join();
+    // The engine opens connections ahead of use and may leave some idle: unblock their reads.
+    {
+      std::lock_guard lock(mutex_);
+      for (int connection : open_) shutdown(connection, SHUT_RDWR);
+    }
+    for (std::thread& connection : connections_) connection.join();
   }
 
   std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
@@ -61,22 +72,30 @@ class LoopbackServer {
   }
 
  private:
+  // Each connection on a thread of its own, so that an idle one holds up no other.
   void serve() {
     for (;;) {
       int connection = accept(listener_, nullptr, nullptr);
       if (connection < 0) return;
-      active_ = connection;
       if (stopping_) {
         close(connection);
         return;
       }
-      std::string request;
-      char buffer[4096];
-      while (request.find("\r\n\r\n") == std::string::npos) {
-        ssize_t got = read(connection, buffer, sizeof buffer);
-        if (got <= 0) break;
-        request.append(buffer, static_cast<std::size_t>(got));
-      }
+      std::lock_guard lock(mutex_);
+      open_.insert(connection);
+      connections_.emplace_back([this, connection] { answer(connection); });
+    }
+  }
+
+  void answer(int connection) {
+    std::string request;
+    char buffer[4096];
+    while (request.find("\r\n\r\n") == std::string::npos) {
+      ssize_t got = read(connection, buffer, sizeof buffer);
+      if (got <= 0) break;
+      request.append(buffer, static_cast<std::size_t>(got));
+    }
+    if (request.find("\r\n\r\n") != std::string::npos) {
       std::string path = request.substr(request.find(' ') + 1);
       path = path.substr(0, path.find(' '));
       {
@@ -84,25 +103,28 @@ class LoopbackServer {
         requests_.push_back(path);
       }
       auto found = routes_.find(path);
-      Response response = found == routes_.end() ? Response{404, "", "text/plain", ""} : found->second;
+      Response response = found == routes_.end() ? Response{404, "", "text/plain", "", "", 0} : found->second;
       std::string head = "HTTP/1.1 " + std::to_string(response.status) + " X\r\nContent-Type: " +
                          response.content_type + "\r\nContent-Length: " +
-                         std::to_string(response.body.size()) + "\r\nConnection: close\r\n";
+                         std::to_string(response.body.size() + response.missing_bytes) + "\r\nConnection: close\r\n";
       if (!response.location.empty()) head += "Location: " + response.location + "\r\n";
+      head += response.headers;
       std::string whole = head + "\r\n" + response.body;
       (void)!write(connection, whole.data(), whole.size());
-      active_ = -1;
-      close(connection);
     }
+    std::lock_guard lock(mutex_);
+    open_.erase(connection);
+    close(connection);
   }
 
   std::map<std::string, Response> routes_;
   int listener_ = -1;
-  std::atomic<int> active_{-1};
   std::atomic<bool> stopping_{false};
   int port_ = 0;
   mutable std::mutex mutex_;
   std::vector<std::string> requests_;
+  std::set<int> open_;
+  std::vector<std::thread> connections_;
   std::thread thread_;
 };
 

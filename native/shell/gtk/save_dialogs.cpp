@@ -4,17 +4,15 @@
 
 namespace shell::gtk {
 
-SaveRequest::~SaveRequest() {
-  if (!settled_) settle(make_error("the save dialog could not be shown"));
-}
+SaveRequest::~SaveRequest() { settle(make_error("the save dialog could not be shown")); }
 
 void SaveRequest::settle(SaveResult result) {
-  if (std::exchange(settled_, true)) return;
-  promise_.set_value(std::move(result));
+  if (auto answer = std::exchange(answer_, nullptr)) answer(std::move(result));
 }
 
-void SaveDialogs::open(const std::string& suggested_name, std::shared_ptr<SaveRequest> request) {
-  GtkWidget* dialog = gtk_file_chooser_dialog_new("Save", nullptr, GTK_FILE_CHOOSER_ACTION_SAVE,
+void SaveDialogs::open(const std::string& suggested_name, GtkWindow* parent,
+                       std::shared_ptr<SaveRequest> request) {
+  GtkWidget* dialog = gtk_file_chooser_dialog_new("Save", parent, GTK_FILE_CHOOSER_ACTION_SAVE,
                                                   "_Cancel", GTK_RESPONSE_CANCEL, "_Save",
                                                   GTK_RESPONSE_ACCEPT, nullptr);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);

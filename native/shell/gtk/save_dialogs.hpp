@@ -1,11 +1,11 @@
 #pragma once
-// Save dialogs opened for callers on other threads. Each request is settled exactly once: by
-// the user's answer, by an error when the loop ends with the dialog still open, or by an
-// error when the request is dropped before its dialog could open.
+// Save dialogs, for callers on other threads and for the main thread's own downloads. Each
+// request is settled exactly once: by the user's answer, by an error when the loop ends with
+// the dialog still open, or by an error when the request is dropped before its dialog opened.
 
 #include <gtk/gtk.h>
 
-#include <future>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,21 +15,20 @@
 
 namespace shell::gtk {
 
+// The chosen path, or none when the user cancelled.
 using SaveResult = Result<std::optional<std::string>>;
 
 class SaveRequest {
  public:
-  SaveRequest() = default;
+  explicit SaveRequest(std::function<void(SaveResult)> answer) : answer_(std::move(answer)) {}
   SaveRequest(const SaveRequest&) = delete;
   SaveRequest& operator=(const SaveRequest&) = delete;
   ~SaveRequest();
 
-  std::future<SaveResult> result() { return promise_.get_future(); }
   void settle(SaveResult result);
 
  private:
-  std::promise<SaveResult> promise_;
-  bool settled_ = false;
+  std::function<void(SaveResult)> answer_;
 };
 
 // Main thread only.
@@ -40,7 +39,8 @@ class SaveDialogs {
   SaveDialogs& operator=(const SaveDialogs&) = delete;
   ~SaveDialogs() { abandon_all(); }
 
-  void open(const std::string& suggested_name, std::shared_ptr<SaveRequest> request);
+  // `parent` may be null: a dialog of its own, owned by no window.
+  void open(const std::string& suggested_name, GtkWindow* parent, std::shared_ptr<SaveRequest> request);
   void abandon_all();
 
  private:
