@@ -6,6 +6,8 @@ import pytest
 
 import accessibility
 import desktop
+import menus
+from menus import menu_bar
 from observations import probes
 
 MENUS = {
@@ -14,11 +16,6 @@ MENUS = {
     "Workspace": ["Back", "Forward", "Reload workspace", "Print", "Open in browser"],
     "Window": ["Minimize", "Maximize", "Toggle fullscreen", "Close"],
 }
-
-
-def menu_bar(tree):
-    bars = tree.find(role="menu bar")
-    return bars[0] if bars else None
 
 
 def menu_texts(bar):
@@ -81,18 +78,7 @@ def test_close_through_the_window_manager_ends_with_0(unavailable, launch):
 
 def test_menu_exit_ends_with_0(unavailable, launch):
     program = launch()
-    window = program.window()
-    tree = accessibility.wait_for(program.pid, lambda t: menu_bar(t) and t, timeout=20)
-    product_menu = menu_bar(tree).find(role="menu", name="Quenlix")[0]
-    desktop.activate(window)
-    desktop.click(*product_menu.center())
-
-    def shown_exit(tree):
-        items = [item for item in tree.find(role="menu item") if item.name.replace("_", "") == "Exit"]
-        return items[0] if items and items[0].showing and items[0].width else None
-    exit_item = accessibility.wait_for(program.pid, shown_exit, timeout=10)
-    assert exit_item, "the Quenlix menu did not open"
-    desktop.click(*exit_item.center())
+    menus.choose(program, program.window(), "Quenlix", "Exit")
     assert program.wait_exit(20) == 0
 
 

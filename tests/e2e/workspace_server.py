@@ -36,6 +36,9 @@ PAGE_SCENARIOS = {
     "leave-hold": "leave-hold.html",
     "leave-ignore": "leave-ignore.html",
     "exports": "exports.html",
+    "leave-unload-cancel": "leave-unload-cancel.html",
+    "leave-twice": "leave-twice.html",
+    "leave-pushstate": "leave-pushstate.html",
 }
 STATUS_SCENARIOS = {"status-401": 401, "status-403": 403, "status-404": 404, "status-503": 503}
 REDIRECT_SCENARIOS = {"redirect-3": 3, "redirect-4": 4}
