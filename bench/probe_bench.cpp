@@ -29,7 +29,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s URL ROOTS_PEM\n", argv[0]);
     return 2;
   }
-  shell::net::ProbeRequest request{.url = argv[1], .root_certificates_pem = read_file(argv[2])};
+  // The program's limits.
+  shell::net::ProbeRequest request{.url = argv[1],
+                                   .root_certificates_pem = read_file(argv[2]),
+                                   .time_limit = std::chrono::seconds(15),
+                                   .max_redirects = 3};
   std::promise<shell::net::ProbeResult> outcome;
   const shell::Status started = shell::net::start_probe(
       std::move(request),

@@ -1,5 +1,6 @@
 """Fixtures of the end-to-end suite: the local workspace, a fresh user profile, the program."""
 
+import json
 import re
 import subprocess
 from pathlib import Path
@@ -17,6 +18,13 @@ def pytest_addoption(parser):
                      help="the test variant with the file transfer granted to the workspace page")
     parser.addoption("--certs", required=True, help="the folder that make-certs filled")
     parser.addoption("--artifacts", required=True, help="where screenshots and logs are kept")
+
+
+@pytest.fixture(scope="session")
+def probe_limits(request):
+    """The probe's time limit and redirects, as the program was built with them."""
+    program = Path(request.config.getoption("--program"))
+    return json.loads((program.parent / "probe_limits.json").read_text())
 
 
 def _artifacts_of(item):

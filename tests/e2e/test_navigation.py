@@ -74,4 +74,11 @@ def test_a_link_to_another_workspace_page_loads_in_the_window(links_page, server
 def test_a_frame_of_another_origin_loads_inside_the_page(links_page, server, profile):
     (frame,) = page_loads(server.records, "frame")
     assert frame["origin"] == "https://other.quenlix.test"
+    reports = server.records.wait_for(
+        lambda r: [x for x in r.reports if x.get("event") == "bridge"], timeout=20)
+    assert reports, "the frame never said what it could reach"
+    assert [x["bridge"] for x in reports] == ["undefined"], "the frame got the bridge"
     assert opened_after(profile, []) == []
+    # With no bridge the frame makes no call; one that got through would have been answered.
+    invokes = [x for x in server.records.reports if x.get("event") == "invoke"]
+    assert all(x["result"] == "rejected" for x in invokes), invokes

@@ -77,12 +77,13 @@ def test_a_failed_probe_keeps_the_connection_screen(server, launch, screenshot, 
     assert not page_loads(records)
 
 
-def test_a_server_that_never_answers_fails_after_the_time_limit(server, launch):
+def test_a_server_that_never_answers_fails_after_the_time_limit(server, launch, probe_limits):
+    limit = probe_limits["time_limit_seconds"]
     server.scenario = "stall"
     program = launch()
     assert server.records.wait_for(lambda r: probes(r), timeout=20)
-    assert wait_for_failure(program.pid, timeout=11) is None, "gave up long before the time limit"
-    screen = wait_for_failure(program.pid, timeout=20)
+    assert wait_for_failure(program.pid, timeout=limit - 4) is None, "gave up long before the time limit"
+    screen = wait_for_failure(program.pid, timeout=limit + 5)
     assert screen and screen.error == CONNECT_FAILURE
 
 

@@ -55,16 +55,8 @@ TEST(AccessMatrix, OnlyTheLauncherMayOpenTheWorkspaceAndOnlyTheWorkspaceMayConfi
         admitted.push_back(call.command);
         call.responder.resolve(nullptr);
         return true;
-      })
-      .setup([](shell::App& app) {
-        auto main = setup_app(app);
-        if (!main) return main;
-        auto other = main_window_entry();
-        other.label = "other";
-        auto window = shell::WindowBuilder(app.handle(), other).build();
-        return window ? shell::Status() : shell::Status(window.error());
       });
-  testing_support::Program program(std::move(builder));
+  testing_support::Program program(testing_support::with_second_window(std::move(builder), "other"));
 
   int admitted_cells = 0;
   program.run([&](shell::headless::HeadlessBackend& b) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "program_test_support.hpp"
+#include "quenlix_launcher_files.hpp"
 #include "shell/assets.hpp"
 
 namespace quenlix {

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "config.hpp"
+#include "quenlix_launcher_files.hpp"
 #include "quenlix_acl_tables.hpp"
 #include "shell/acl.hpp"
 #include "shell/facilities.hpp"
@@ -25,6 +26,11 @@ shell::PackageInfo package_info() {
 }
 
 }  // namespace
+
+std::shared_ptr<const shell::AssetTable> builtin_files() {
+  // A static table: the pointer owns nothing.
+  return std::shared_ptr<const shell::AssetTable>(&launcher_files(), [](const shell::AssetTable*) {});
+}
 
 shell::Context build_context(std::shared_ptr<const shell::AssetTable> files) {
   shell::Context context;

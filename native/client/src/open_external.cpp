@@ -5,7 +5,12 @@
 
 namespace quenlix {
 
-std::string link_error_message(const shell::Error&) { return "The link could not be opened. Try again."; }
+namespace {
+
+// The system's own error is not passed on: the page gets this sentence alone.
+constexpr const char* kLinkNotOpened = "The link could not be opened. Try again.";
+
+}  // namespace
 
 CommandResult open_external(const shell::WebviewWindow& window, const std::string& url) {
   auto page = window.url();
@@ -17,9 +22,7 @@ CommandResult open_external(const shell::WebviewWindow& window, const std::strin
   if (!link) return shell::make_error("This link is invalid.");
   if (!is_external_url(*link)) return shell::make_error("This link cannot be opened in the browser.");
   // The parser's normalised text goes to the system, not the text as the page wrote it.
-  if (auto opened = window.app_handle().open_url(link->href()); !opened) {
-    return shell::make_error(link_error_message(opened.error()));
-  }
+  if (!window.app_handle().open_url(link->href())) return shell::make_error(kLinkNotOpened);
   return shell::Json(nullptr);
 }
 

@@ -9,7 +9,4 @@ namespace quenlix {
 // Opens a reference link of the workspace page in the system's browser or mail program.
 CommandResult open_external(const shell::WebviewWindow& window, const std::string& url);
 
-// The sentence for a link the system could not open; the system's own error is dropped.
-std::string link_error_message(const shell::Error& failure);
-
 }  // namespace quenlix

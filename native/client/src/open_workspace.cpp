@@ -8,25 +8,33 @@ namespace quenlix {
 
 namespace {
 
-constexpr const char* could_not_connect = "Quenlix could not connect. Check your internet connection and try again.";
-constexpr const char* temporarily_unavailable =
+constexpr const char* kCouldNotConnect = "Quenlix could not connect. Check your internet connection and try again.";
+constexpr const char* kTemporarilyUnavailable =
     "Quenlix is temporarily unavailable. Your saved work is safe. Try again shortly.";
 
 CommandResult open_after_probe(const shell::WebviewWindow& window, const shell::net::ProbeResult& status) {
-  if (!status) return shell::make_error(could_not_connect);
-  if (*status >= 500 && *status <= 599) return shell::make_error(temporarily_unavailable);
+  if (auto failure = probe_failure(status)) return shell::make_error(*failure);
   if (!window.navigate(workspace_url())) return shell::make_error("The workspace could not be opened. Try again.");
   return shell::Json(nullptr);
 }
 
 }  // namespace
 
+std::optional<std::string> probe_failure(const shell::net::ProbeResult& status) {
+  if (!status) return kCouldNotConnect;
+  if (*status >= 500 && *status <= 599) return kTemporarilyUnavailable;
+  return std::nullopt;
+}
+
 void open_workspace(const shell::WebviewWindow& window, std::function<void(CommandResult)> reply) {
   auto page = window.url();
   if (!page) return reply(shell::make_error("The connection screen is unavailable."));
   if (!is_app_url(*page)) return reply(shell::make_error("Open the workspace from the connection screen."));
 
-  shell::net::ProbeRequest request{workspace_url().href(), std::string(quenlix_probe_roots())};
+  shell::net::ProbeRequest request{.url = workspace_url().href(),
+                                   .root_certificates_pem = std::string(quenlix_probe_roots()),
+                                   .time_limit = std::chrono::seconds(QUENLIX_PROBE_TIME_LIMIT_SECONDS),
+                                   .max_redirects = QUENLIX_PROBE_MAX_REDIRECTS};
   auto started = shell::net::start_probe(std::move(request), [window, reply](shell::net::ProbeResult status) {
     // The network thread serves every probe: the rest of the command runs as a task again.
     window.app_handle().runtime().spawn([window, reply, status] { reply(open_after_probe(window, status)); });

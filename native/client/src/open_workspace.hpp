@@ -1,10 +1,16 @@
 #pragma once
 
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "dispatch.hpp"
+#include "shell/http_probe.hpp"
 
 namespace quenlix {
+
+// The sentence a probe's outcome ends the command with, or none when the service is reachable.
+std::optional<std::string> probe_failure(const shell::net::ProbeResult& status);
 
 // Probes the workspace with one HTTPS request and, when the service answers with anything but
 // a server error, navigates the calling web view there. `reply` is called once, on whichever

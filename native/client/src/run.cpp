@@ -4,7 +4,6 @@
 #include "context.hpp"
 #include "context_thread.hpp"
 #include "leave_guards.hpp"
-#include "quenlix_launcher_files.hpp"
 #include "shell/fatal.hpp"
 #include "shell/gtk_backend.hpp"
 
@@ -12,7 +11,7 @@ namespace quenlix {
 
 void run() {
   auto builder = assemble();
-  auto files = std::shared_ptr<const shell::AssetTable>(&launcher_files(), [](const shell::AssetTable*) {});
+  auto files = builtin_files();
   auto context = build_context_on_thread([files] { return build_context(files); });
   auto app = builder.build(std::move(context), shell::make_gtk_backend());
   if (!app) shell::fatal_exit("Quenlix native runtime could not start: " + app.error().message);

@@ -1,6 +1,7 @@
 // Start-up: the configuration, the assembly's order, window main as the setup hook makes it.
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include "config.hpp"
 #include "program_test_support.hpp"
@@ -20,14 +21,19 @@ TEST(Configuration, PolicyIsTheEightDirectivesInOrder) {
 }
 
 TEST(Configuration, ContextHoldsTheBuiltInValues) {
-  auto context = build_context(testing_support::builtin_files());
+  auto context = build_context(builtin_files());
   const auto& config = context.config;
   EXPECT_EQ(config.identity.product_name, "Quenlix");
   EXPECT_EQ(config.identity.version, "0.1.0");
   EXPECT_EQ(config.identity.identifier, "app.quenlix.client");
   EXPECT_EQ(config.security.capabilities, (std::vector<std::string>{"launcher", "mobile-output", "desktop-lifecycle"}));
   EXPECT_EQ(config.frontend_dist, "../launcher");
-  EXPECT_EQ(config.bundle.icons.size(), 5u);
+  EXPECT_EQ(config.bundle.icons, (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
+                                                          "icons/icon.icns", "icons/icon.ico"}));
+  EXPECT_EQ(config.security.content_security_policy, content_security_policy());
+  EXPECT_FALSE(config.security.development_content_security_policy);
+  EXPECT_TRUE(config.security.shell_may_change_policy && config.security.global_page_api);
+  EXPECT_FALSE(config.security.freeze_prototype);
   EXPECT_EQ(context.package.version, (shell::SemVer{0, 1, 0}));
   EXPECT_EQ(context.package.package_name, "quenlix-native");
   EXPECT_EQ(context.page_scripts.size(), 4u);
@@ -35,17 +41,17 @@ TEST(Configuration, ContextHoldsTheBuiltInValues) {
   EXPECT_EQ(context.default_icon->images.size(), 6u);
 
   ASSERT_EQ(config.windows.size(), 1u);
-  const auto& main = config.windows.front();
-  EXPECT_EQ(main.label, "main");
-  EXPECT_FALSE(main.create_at_start);
-  EXPECT_EQ(main.title, "Quenlix");
-  EXPECT_EQ(std::pair(main.width, main.height), std::pair(1380, 900));
-  EXPECT_EQ(main.min_width, 375);
-  EXPECT_EQ(main.min_height, 640);
-  EXPECT_FALSE(main.max_width || main.max_height);
-  EXPECT_TRUE(main.resizable && main.maximizable && main.minimizable && main.closable && main.decorations);
-  EXPECT_FALSE(main.zoom_hotkeys);
-  EXPECT_FALSE(main.serve_over_https);
+  const shell::WindowEntry main{
+      .label = "main", .create_at_start = false, .start_page = "index.html", .title = "Quenlix",
+      .width = 1380, .height = 900, .min_width = 375, .min_height = 640, .max_width = std::nullopt,
+      .max_height = std::nullopt, .x = std::nullopt, .y = std::nullopt, .center = false,
+      .resizable = true, .maximizable = true, .minimizable = true, .closable = true, .fullscreen = false,
+      .maximized = false, .visible = true, .focus = true, .focusable = true, .decorations = true,
+      .transparent = false, .shadow = true, .always_on_top = false, .always_on_bottom = false,
+      .visible_on_all_workspaces = false, .content_protected = false, .skip_taskbar = false,
+      .serve_over_https = false, .drag_drop_handler = false, .incognito = false, .user_agent = std::nullopt,
+      .zoom_hotkeys = false, .browser_extensions = false, .javascript = true, .autofill = true};
+  EXPECT_TRUE(config.windows.front() == main);
 }
 
 TEST(Assembly, RegistersFacilitiesAndPluginsInOrder) {
@@ -112,6 +118,13 @@ TEST(StartupDeathTest, FailedConfigurationContextEndsWith101) {
 }
 
 TEST(Startup, ConfigurationContextIsBuiltOnAThreadWithAnEightMegabyteStack) {
+  // New threads would get far less than 8 MiB unless the context's thread asks for it.
+  pthread_attr_t small;
+  pthread_attr_init(&small);
+  pthread_attr_setstacksize(&small, 256 * 1024);
+  pthread_attr_t saved;
+  pthread_getattr_default_np(&saved);
+  pthread_setattr_default_np(&small);
   std::size_t stack = 0;
   std::string name;
   build_context_on_thread([&] {
@@ -124,6 +137,9 @@ TEST(Startup, ConfigurationContextIsBuiltOnAThreadWithAnEightMegabyteStack) {
     name = buffer;
     return shell::Context{};
   });
+  pthread_setattr_default_np(&saved);
+  pthread_attr_destroy(&saved);
+  pthread_attr_destroy(&small);
   EXPECT_GE(stack, 8u * 1024 * 1024);
   EXPECT_EQ(name, "gen-config-ctx");
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "program_test_support.hpp"
 
 namespace quenlix {
@@ -66,46 +68,50 @@ TEST(UrlPolicy, PredicatesSortEveryUrlIntoItsPlace) {
   }
 }
 
+// Through window main as the setup hook makes it, so each hook is checked where it is installed.
 TEST(UrlPolicy, HooksKeepWindowMainOnItsOriginsAndHandOutsideLinksToTheSystem) {
-  testing_support::Program program;
-  auto app = program.handle();
-  auto& backend = program.backend();
+  const std::string host = workspace_host();
   struct Hook {
     std::string url;
-    bool navigation_allowed;
-    bool new_window_allowed;
-    bool handed_to_system;  // by either hook
+    bool navigation_allowed, navigation_opens;
+    bool new_window_allowed, new_window_opens;
   } hooks[] = {
-      {"app://localhost/index.html", true, false, false},
-      {"http://app.localhost/index.html", false, false, true},  // any local process may serve it
-      {"http://app.localhost:8080/index.html", false, false, true},
-      {"app://localhost:8080/index.html", false, false, false},
-      {workspace_page("/app/doc?x#y"), true, true, false},
-      {"https://example.test/page", false, false, true},
-      {"mailto:a@example.test", false, false, true},
-      {"http://" + std::string(workspace_host()) + "/app", false, false, true},
-      {"https://user@" + std::string(workspace_host()) + "/app", false, false, false},
-      {"about:blank", false, false, false},
-      {"data:text/html,x", false, false, false},
-      {"file:///tmp/x", false, false, false},
-      {"tel:+123", false, false, false},
+      // url                                   navigation     new window
+      {"app://localhost/index.html",           true,  false,  false, false},
+      {"http://app.localhost/index.html",      false, true,   false, true},  // any local process may serve it
+      {"http://app.localhost:8080/index.html", false, true,   false, true},
+      {"app://localhost:8080/index.html",      false, false,  false, false},
+      {workspace_page("/app/doc?x#y"),         true,  false,  true,  false},
+      {"https://example.test/page",            false, true,   false, true},
+      {"mailto:a@example.test",                false, true,   false, true},
+      {"http://" + host + "/app",              false, true,   false, true},
+      {"https://user@" + host + "/app",        false, false,  false, false},
+      {"about:blank",                          false, false,  false, false},
+      {"data:text/html,x",                     false, false,  false, false},
+      {"file:///tmp/x",                        false, false,  false, false},
+      {"tel:+123",                             false, false,  false, false},
   };
-  for (const auto& h : hooks) {
-    backend.opened_uris.clear();
-    EXPECT_EQ(handle_navigation(app, parse(h.url)), h.navigation_allowed) << h.url;
-    auto navigation_opened = backend.opened_uris;
-    backend.opened_uris.clear();
-    EXPECT_EQ(handle_new_window(app, parse(h.url)) == shell::NewWindowResponse::allow, h.new_window_allowed) << h.url;
-    auto opened = navigation_opened.empty() ? backend.opened_uris : navigation_opened;
-    EXPECT_EQ(!opened.empty(), h.handed_to_system) << h.url;
-    if (!opened.empty()) {
-      EXPECT_EQ(opened.front(), parse(h.url).href());
+  testing_support::Program program;
+  program.run([&](shell::headless::HeadlessBackend& b) {
+    auto handed_over = [&](bool expected, const std::string& url) {
+      auto opened = std::exchange(b.opened_uris, {});
+      return opened == (expected ? std::vector<std::string>{parse(url).href()} : std::vector<std::string>{});
+    };
+    for (const auto& h : hooks) {
+      b.load_page("main", workspace_page());
+      b.opened_uris.clear();
+      EXPECT_EQ(b.navigate_main_frame("main", h.url), h.navigation_allowed) << h.url;
+      EXPECT_TRUE(handed_over(h.navigation_opens, h.url)) << "navigation to " << h.url;
+      EXPECT_EQ(b.request_new_window("main", h.url) == shell::NewWindowResponse::allow, h.new_window_allowed)
+          << h.url;
+      EXPECT_TRUE(handed_over(h.new_window_opens, h.url)) << "new window for " << h.url;
     }
-  }
 
-  backend.fail_open_uri = true;
-  EXPECT_FALSE(handle_navigation(app, parse("https://example.test/")));
-  EXPECT_EQ(handle_new_window(app, parse("https://example.test/")), shell::NewWindowResponse::deny);
+    b.fail_open_uri = true;
+    EXPECT_FALSE(b.navigate_main_frame("main", "https://example.test/"));
+    EXPECT_EQ(b.request_new_window("main", "https://example.test/"), shell::NewWindowResponse::deny);
+    EXPECT_TRUE(b.messages.empty());
+  });
 }
 
 }  // namespace

@@ -23,8 +23,8 @@ struct ProbeRequest {
   std::string url;
   // PEM bundle of the only root authorities trusted.
   std::string root_certificates_pem;
-  std::chrono::milliseconds time_limit{15000};
-  long max_redirects = 3;
+  std::chrono::milliseconds time_limit;
+  long max_redirects;
 };
 
 // The status of the final response, after redirects, or an Error for any failure of the request.

@@ -49,6 +49,8 @@ struct WindowEntry {
   bool browser_extensions = false;
   bool javascript = true;
   bool autofill = true;
+
+  bool operator==(const WindowEntry&) const = default;
 };
 
 }  // namespace shell

@@ -5,7 +5,7 @@
 namespace shell::acl {
 namespace {
 
-constexpr std::size_t npos = std::string_view::npos;
+constexpr std::size_t kNpos = std::string_view::npos;
 
 enum class Field { protocol, username, password, hostname, port, pathname, search, hash };
 
@@ -28,11 +28,11 @@ std::size_t find_unescaped(std::string_view text, std::string_view stops, std::s
   for (std::size_t at = from; at < text.size(); ++at) {
     if (text[at] == '\\') {
       ++at;
-    } else if (stops.find(text[at]) != npos) {
+    } else if (stops.find(text[at]) != kNpos) {
       return at;
     }
   }
-  return npos;
+  return kNpos;
 }
 
 std::string lower_ascii(std::string_view text) {
@@ -52,7 +52,7 @@ bool is_literal_allowed(Field field, char c) {
     case Field::hostname:
       // The URL Standard's forbidden domain code points (controls and non-ASCII are refused
       // for the whole pattern already).
-      return std::string_view(" #%/:<>?@[\\]^|").find(c) == npos;
+      return std::string_view(" #%/:<>?@[\\]^|").find(c) == kNpos;
     case Field::port:
       return is_digit(c);
     default:
@@ -70,13 +70,13 @@ class UrlPatternParser {
     if (auto status = check_characters(); !status) return status.error();
 
     std::size_t protocol_end = find_unescaped(text_, ":");
-    if (protocol_end == npos || text_.substr(protocol_end, 3) != "://") {
+    if (protocol_end == kNpos || text_.substr(protocol_end, 3) != "://") {
       return fail("must be absolute, of the form protocol://hostname/pathname");
     }
     if (protocol_end == 0) return fail("has no protocol");
     std::size_t authority_start = protocol_end + 3;
     std::size_t authority_end = find_unescaped(text_, "/?#", authority_start);
-    if (authority_end == npos) authority_end = text_.size();
+    if (authority_end == kNpos) authority_end = text_.size();
 
     UrlPattern pattern;
     pattern.text_ = std::string(text_);
@@ -134,7 +134,7 @@ class UrlPatternParser {
 
   Status parse_authority(std::string_view authority, UrlPattern& pattern) const {
     std::size_t at_sign = find_unescaped(authority, "@");
-    if (at_sign == npos) {
+    if (at_sign == kNpos) {
       pattern.username_ = any_component();
       pattern.password_ = any_component();
     } else {
@@ -143,7 +143,7 @@ class UrlPatternParser {
       if (auto status = compile(Field::username, userinfo.substr(0, colon), pattern.username_); !status) {
         return status;
       }
-      std::string_view password = colon == npos ? std::string_view("*") : userinfo.substr(colon + 1);
+      std::string_view password = colon == kNpos ? std::string_view("*") : userinfo.substr(colon + 1);
       if (auto status = compile(Field::password, password, pattern.password_); !status) return status;
       authority.remove_prefix(at_sign + 1);
     }
@@ -152,7 +152,7 @@ class UrlPatternParser {
     std::string_view hostname = authority.substr(0, colon);
     if (hostname.empty()) return fail("has no hostname");
     if (auto status = compile(Field::hostname, hostname, pattern.hostname_); !status) return status;
-    std::string_view port = colon == npos ? std::string_view() : authority.substr(colon + 1);
+    std::string_view port = colon == kNpos ? std::string_view() : authority.substr(colon + 1);
     return compile(Field::port, port, pattern.port_);
   }
 
@@ -163,9 +163,9 @@ class UrlPatternParser {
     std::string_view pathname = before_hash.substr(0, search_start);
     if (pathname.empty() || pathname == "/") pathname = "*";
     if (auto status = compile(Field::pathname, pathname, pattern.pathname_); !status) return status;
-    std::string_view search = search_start == npos ? std::string_view("*") : before_hash.substr(search_start + 1);
+    std::string_view search = search_start == kNpos ? std::string_view("*") : before_hash.substr(search_start + 1);
     if (auto status = compile(Field::search, search, pattern.search_); !status) return status;
-    std::string_view hash = hash_start == npos ? std::string_view("*") : rest.substr(hash_start + 1);
+    std::string_view hash = hash_start == kNpos ? std::string_view("*") : rest.substr(hash_start + 1);
     return compile(Field::hash, hash, pattern.hash_);
   }
 
@@ -201,14 +201,14 @@ class UrlPatternParser {
   // port at all when it is the protocol's default.
   Status canonicalize_port(UrlPattern& pattern) const {
     const std::string& port = pattern.port_.pattern;
-    if (port.empty() || port.find('*') != npos) return {};
+    if (port.empty() || port.find('*') != kNpos) return {};
     unsigned value = 0;
     auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), value);
     if (error != std::errc() || end != port.data() + port.size() || value > 65535) {
       return fail("has a port out of range");
     }
     const std::string& protocol = pattern.protocol_.pattern;
-    bool is_default = protocol.find('*') == npos && url::default_port(protocol) == value;
+    bool is_default = protocol.find('*') == kNpos && url::default_port(protocol) == value;
     pattern.port_ = literal_component(is_default ? std::string() : std::to_string(value));
     return {};
   }

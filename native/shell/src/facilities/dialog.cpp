@@ -7,7 +7,7 @@ namespace {
 
 // The page's alert and confirm become the facility's message dialog: alert returns at once,
 // and confirm, which cannot block here, answers with a promise.
-constexpr const char* dialog_script = R"JS((() => {
+constexpr const char* kDialogScript = R"JS((() => {
   const core = window.__SHELL__ && window.__SHELL__.core;
   if (!core) return;
   window.alert = (message) => {
@@ -23,7 +23,7 @@ constexpr const char* dialog_script = R"JS((() => {
 Plugin dialog() {
   Plugin plugin;
   plugin.name = "dialog";
-  plugin.page_script = dialog_script;
+  plugin.page_script = kDialogScript;
   plugin.dispatch = [](Invoke&& call) {
     auto app = call.window.app_handle();
     if (call.command == "message") {

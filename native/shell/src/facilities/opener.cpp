@@ -7,7 +7,7 @@ namespace {
 
 // Clicks on web, mail and telephone links that ask for a new window, or are made with Ctrl
 // or Shift, would open a browser window inside the program; the system should open them.
-constexpr const char* click_script = R"JS((() => {
+constexpr const char* kClickScript = R"JS((() => {
   const core = window.__SHELL__ && window.__SHELL__.core;
   if (!core) return;
   const opened = new Set(["http:", "https:", "mailto:", "tel:"]);
@@ -37,7 +37,7 @@ bool openable(const url::Url& target) {
 Plugin opener() {
   Plugin plugin;
   plugin.name = "opener";
-  plugin.page_script = click_script;
+  plugin.page_script = kClickScript;
   plugin.dispatch = [](Invoke&& call) {
     if (call.command != "open_url") return false;
     auto text = string_argument(call, "url");

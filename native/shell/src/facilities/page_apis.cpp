@@ -5,7 +5,7 @@ namespace shell::facilities {
 namespace {
 
 // Each adds its functions under a member of its own, and only where the bridge exists.
-constexpr const char* dialog_api = R"JS((() => {
+constexpr const char* kDialogApi = R"JS((() => {
   const shell = window.__SHELL__;
   if (!shell) return;
   const invoke = (command, args) => shell.core.invoke("plugin:dialog|" + command, args);
@@ -15,7 +15,7 @@ constexpr const char* dialog_api = R"JS((() => {
   });
 })();)JS";
 
-constexpr const char* file_system_api = R"JS((() => {
+constexpr const char* kFileSystemApi = R"JS((() => {
   const shell = window.__SHELL__;
   if (!shell) return;
   const invoke = (command, args) => shell.core.invoke("plugin:fs|" + command, args);
@@ -26,7 +26,7 @@ constexpr const char* file_system_api = R"JS((() => {
   });
 })();)JS";
 
-constexpr const char* opener_api = R"JS((() => {
+constexpr const char* kOpenerApi = R"JS((() => {
   const shell = window.__SHELL__;
   if (!shell) return;
   shell.opener = Object.freeze({
@@ -34,7 +34,7 @@ constexpr const char* opener_api = R"JS((() => {
   });
 })();)JS";
 
-constexpr const char* window_state_api = R"JS((() => {
+constexpr const char* kWindowStateApi = R"JS((() => {
   const shell = window.__SHELL__;
   if (!shell) return;
   const invoke = (command, args) => shell.core.invoke("plugin:window-state|" + command, args);
@@ -47,6 +47,6 @@ constexpr const char* window_state_api = R"JS((() => {
 
 }  // namespace
 
-std::vector<std::string> page_apis() { return {dialog_api, file_system_api, opener_api, window_state_api}; }
+std::vector<std::string> page_apis() { return {kDialogApi, kFileSystemApi, kOpenerApi, kWindowStateApi}; }
 
 }  // namespace shell::facilities

@@ -12,10 +12,10 @@ namespace shell::facilities {
 namespace {
 
 // Larger than any display the program can meet; anything beyond is a damaged file.
-constexpr int largest_dimension = 100000;
-constexpr int farthest_position = 1000000;
+constexpr int kLargestDimension = 100000;
+constexpr int kFarthestPosition = 1000000;
 // A window is only put where the user can grab its title bar.
-constexpr int title_strip_height = 32;
+constexpr int kTitleStripHeight = 32;
 
 std::optional<int> integer_in(const Json& value, int low, int high) {
   if (!value.is_number_integer()) return std::nullopt;
@@ -27,14 +27,14 @@ std::optional<int> integer_in(const Json& value, int low, int high) {
 std::optional<WindowState> parse_entry(const Json& entry) {
   if (!entry.is_object()) return std::nullopt;
   WindowState state;
-  auto width = integer_in(entry.value("width", Json()), 1, largest_dimension);
-  auto height = integer_in(entry.value("height", Json()), 1, largest_dimension);
+  auto width = integer_in(entry.value("width", Json()), 1, kLargestDimension);
+  auto height = integer_in(entry.value("height", Json()), 1, kLargestDimension);
   if (!width || !height) return std::nullopt;
   state.width = *width;
   state.height = *height;
   if (entry.contains("x") || entry.contains("y")) {
-    state.x = integer_in(entry.value("x", Json()), -farthest_position, farthest_position);
-    state.y = integer_in(entry.value("y", Json()), -farthest_position, farthest_position);
+    state.x = integer_in(entry.value("x", Json()), -kFarthestPosition, kFarthestPosition);
+    state.y = integer_in(entry.value("y", Json()), -kFarthestPosition, kFarthestPosition);
     if (!state.x || !state.y) return std::nullopt;
   }
   for (auto [key, flag] : {std::pair{"maximized", &state.maximized}, std::pair{"visible", &state.visible},
@@ -61,7 +61,7 @@ bool overlaps_enough(const Rect& strip, const Rect& area) {
   int right = std::min(strip.x + strip.width, area.x + area.width);
   int top = std::max(strip.y, area.y);
   int bottom = std::min(strip.y + strip.height, area.y + area.height);
-  return right - left >= title_strip_height && bottom - top > 0;
+  return right - left >= kTitleStripHeight && bottom - top > 0;
 }
 
 }  // namespace
@@ -109,7 +109,7 @@ WindowState restorable_state(const WindowState& saved, const std::vector<Rect>& 
   auto state = saved;
   bool placeable = false;
   if (!system_places_windows && saved.x && saved.y) {
-    Rect strip{*saved.x, *saved.y, saved.width, title_strip_height};
+    Rect strip{*saved.x, *saved.y, saved.width, kTitleStripHeight};
     for (const auto& area : monitors) placeable = placeable || overlaps_enough(strip, area);
   }
   if (!placeable) {

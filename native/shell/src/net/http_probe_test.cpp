@@ -28,7 +28,11 @@ TEST(HttpProbe, AnswersTheStatusOfTheFinalResponse) {
       {"/status/401", 401},
       {"/status/403", 403},
       {"/status/404", 404},
+      {"/status/499", 499},
+      {"/status/500", 500},
       {"/status/503", 503},
+      {"/status/599", 599},
+      {"/status/600", 600},
       // As many redirects as allowed, then the final response.
       {"/redirect/3", 200},
       // An interim response is not the final one.
@@ -52,13 +56,15 @@ TEST(HttpProbe, FailsWhenTheRequestFails) {
   } cases[] = {
       {"a fourth redirect", server().request("/redirect/4")},
       {"a redirect to plain http", server().request("/to-http")},
-      {"a plain http URL", {.url = plain, .root_certificates_pem = ca}},
+      {"a plain http URL", {.url = plain, .root_certificates_pem = ca, .time_limit = 15s, .max_redirects = 3}},
       {"a certificate from another authority",
-       {.url = server().https_url("/status/200"), .root_certificates_pem = server().other_ca_pem}},
+       {.url = server().https_url("/status/200"), .root_certificates_pem = server().other_ca_pem,
+        .time_limit = 15s, .max_redirects = 3}},
       {"no TLS handshake in time",
-       {.url = silent, .root_certificates_pem = ca, .time_limit = 1500ms}},
+       {.url = silent, .root_certificates_pem = ca, .time_limit = 1500ms, .max_redirects = 3}},
       {"no response head in time",
-       {.url = server().https_url("/hang"), .root_certificates_pem = ca, .time_limit = 1500ms}},
+       {.url = server().https_url("/hang"), .root_certificates_pem = ca, .time_limit = 1500ms,
+        .max_redirects = 3}},
   };
   for (const auto& c : cases) {
     const ProbeResult result = probe(c.request);

@@ -60,7 +60,9 @@ bool a_client_on_curls_defaults_trusts(const std::string& url) {
     std::fputs("the replaced system store does not vouch for the server\n", stderr);
     std::_Exit(3);
   }
-  if (probe({.url = url, .root_certificates_pem = server().other_ca_pem}).ok()) {
+  if (probe({.url = url, .root_certificates_pem = server().other_ca_pem, .time_limit = std::chrono::seconds(15),
+             .max_redirects = 3})
+          .ok()) {
     std::fputs("the probe trusted the system store\n", stderr);
     std::_Exit(4);
   }

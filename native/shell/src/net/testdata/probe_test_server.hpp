@@ -45,7 +45,8 @@ class ProbeTestServer {
 
   // A probe of `path` on the https listener that trusts the test CA.
   ProbeRequest request(const std::string& path) const {
-    return ProbeRequest{.url = https_url(path), .root_certificates_pem = ca_pem};
+    return ProbeRequest{.url = https_url(path), .root_certificates_pem = ca_pem, .time_limit = std::chrono::seconds(15),
+                        .max_redirects = 3};
   }
 
   std::vector<json> events() const {
