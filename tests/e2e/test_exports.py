@@ -82,9 +82,7 @@ def test_the_save_dialog_saves_cancels_and_replaces_as_the_user_answers(exports_
     assert not list((program.profile.cache / "app.quenlix.client" / "exports").iterdir())
 
 
-# The backend still reports a load start for a link that the navigation hook refuses, and that
-# start discards the transfer; the mark goes once refused links no longer start a load.
-@pytest.mark.xfail(reason="a refused link still reports a page-load start", strict=False)
+# A link that the navigation hook refuses starts no page load, so it must not discard the transfer.
 def test_a_transfer_survives_an_outside_link_that_goes_to_the_system(exports_page, server, profile):
     program, _ = exports_page
     server.export_actions.append({"kind": "outside-link"})
