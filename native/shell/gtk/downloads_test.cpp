@@ -1,6 +1,7 @@
 #include <gdk/gdk.h>
 #include <glib/gstdio.h>
 
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -290,7 +291,7 @@ TEST_F(DownloadTest, AnAllowedPopupsDownloadAsksTheSameWay) {
   };
   for (Step& step : choose(chosen_, &suggested)) steps.push_back(std::move(step));
   ASSERT_TRUE(run_steps(std::move(steps)));
-  EXPECT_EQ(events_.popups.size(), 1u);
+  EXPECT_EQ(window->popup_count(), 1u);
   EXPECT_EQ(read_file(chosen_ / "sheet.csv"), "sheet bytes");
 }
 

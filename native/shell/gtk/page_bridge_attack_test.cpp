@@ -187,6 +187,11 @@ TEST_F(PageBridgeAttackTest, AKeptInvokeOfAnEarlierDocumentIsRefused) {
       {"/keeper.html", LoopbackServer::html(R"(<script>
         window.kept = opener.__SHELL__.core.invoke;
         kept('report', 'kept');
+        const channel = new BroadcastChannel('keeper');
+        channel.onmessage = () => {
+          kept('forged', {});
+          channel.postMessage('done');
+        };
       </script>)")},
   });
   GtkNativeWindow* window = nullptr;
@@ -196,15 +201,16 @@ TEST_F(PageBridgeAttackTest, AKeptInvokeOfAnEarlierDocumentIsRefused) {
       {[&] { script(*window, "location.href = '/second.html'"); },
        [&] { return observer.finished.size() == 2; }},
       {[&] { script(*window, "window.keeper = window.open('/keeper.html')"); },
-       [&] { return !observer.reports.empty() && !events_.popups.empty(); }},
+       [&] { return !observer.reports.empty() && window->popup_count() == 1; }},
       {[&] { script(*window, "history.back()"); }, [&] { return observer.committed.size() == 3; }},
       {[&] { script(*window, "__SHELL__.core.invoke('report', 'back')"); },
        [&] { return observer.reports.size() == 2; }},
-      // The earlier document's call is never passed on; a call of the current document that
-      // follows it on the same connection shows that it had its chance to arrive.
+      // The earlier document's call is never passed on; a call that the current document makes
+      // once the pop-up has sent it shows that it had its chance to arrive.
       {[&] {
-         ASSERT_TRUE(events_.popups.front()->evaluate_script("kept('forged', {})").ok());
-         script(*window, "__SHELL__.core.invoke('report', 'after')");
+         script(*window, "const channel = new BroadcastChannel('keeper');"
+                         "channel.onmessage = () => __SHELL__.core.invoke('report', 'after');"
+                         "channel.postMessage('call');");
        },
        [&] { return observer.reports.size() == 3; }},
   }));
