@@ -16,15 +16,6 @@ using testing_support::workspace_page;
 
 class ExportCommands : public testing_support::ExportsTest {
  protected:
-  // Runs `scenario` with window main on a workspace page.
-  void run(const std::function<void(shell::headless::HeadlessBackend&, const shell::AppHandle&)>& scenario) {
-    testing_support::Program program;
-    program.run([&](shell::headless::HeadlessBackend& b) {
-      b.load_page("main", workspace_page("/app/files"));
-      scenario(b, program.handle());
-    });
-  }
-
   static std::string begin(shell::headless::HeadlessBackend& b, const shell::AppHandle& app,
                            const std::string& name = "report.pdf") {
     auto reply = dispatch_call(b, app, "export_begin", Json{{"name", name}});

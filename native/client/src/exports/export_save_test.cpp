@@ -22,14 +22,6 @@ using testing_support::write_file;
 
 class ExportSave : public testing_support::ExportsTest {
  protected:
-  void run(const std::function<void(shell::headless::HeadlessBackend&, const shell::AppHandle&)>& scenario) {
-    testing_support::Program program;
-    program.run([&](shell::headless::HeadlessBackend& b) {
-      b.load_page("main", workspace_page("/app/files"));
-      scenario(b, program.handle());
-    });
-  }
-
   // Begins a transfer of `content` in chunks of at most `chunk_size` bytes; returns its id.
   static std::string stage(shell::headless::HeadlessBackend& b, const shell::AppHandle& app, const std::string& content,
                            const std::string& name = "report.pdf", std::size_t chunk_size = max_chunk_bytes) {

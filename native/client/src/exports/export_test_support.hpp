@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -47,6 +48,15 @@ class ExportsTest : public ::testing::Test {
  protected:
   void SetUp() override { setenv("XDG_CACHE_HOME", cache_.path().c_str(), 1); }
   void TearDown() override { unsetenv("XDG_CACHE_HOME"); }
+
+  // Runs `scenario` with window main on a workspace page.
+  static void run(const std::function<void(shell::headless::HeadlessBackend&, const shell::AppHandle&)>& scenario) {
+    Program program;
+    program.run([&](shell::headless::HeadlessBackend& b) {
+      b.load_page("main", workspace_page("/app/files"));
+      scenario(b, program.handle());
+    });
+  }
 
   std::filesystem::path parts() const { return cache_.path() / "app.quenlix.client" / "exports"; }
   std::filesystem::path part(const std::string& id) const { return parts() / (id + ".part"); }
