@@ -16,8 +16,12 @@ void WindowGeometry::on_configure(GtkWindow* window) {
 }
 
 void WindowGeometry::on_state(GdkWindowState state) {
-  maximized_ = state & GDK_WINDOW_STATE_MAXIMIZED;
-  fullscreen_ = state & GDK_WINDOW_STATE_FULLSCREEN;
+  bool maximized = state & GDK_WINDOW_STATE_MAXIMIZED;
+  bool fullscreen = state & GDK_WINDOW_STATE_FULLSCREEN;
+  if (maximized) maximize_pending_ = false;
+  if (fullscreen) fullscreen_pending_ = false;
+  maximized_ = maximized || maximize_pending_;
+  fullscreen_ = fullscreen || fullscreen_pending_;
   iconified_ = state & GDK_WINDOW_STATE_ICONIFIED;
 }
 

@@ -16,8 +16,11 @@ class WindowGeometry {
   void on_configure(GtkWindow* window);
   void on_state(GdkWindowState state);
   // A state asked for before the window manager confirms it (or before the window exists).
-  void expect_maximized(bool on) { maximized_ = on; }
-  void expect_fullscreen(bool on) { fullscreen_ = on; }
+  // Until a state event shows it, the state counts as on, so that neither an older state
+  // event (a focus change, say) nor the configure of the change itself is taken for the
+  // normal window.
+  void expect_maximized(bool on) { maximized_ = maximize_pending_ = on; }
+  void expect_fullscreen(bool on) { fullscreen_ = fullscreen_pending_ = on; }
   void set_normal(int width, int height, std::optional<int> x, std::optional<int> y);
 
   int width() const { return width_; }
@@ -35,6 +38,8 @@ class WindowGeometry {
   bool maximized_ = false;
   bool fullscreen_ = false;
   bool iconified_ = false;
+  bool maximize_pending_ = false;
+  bool fullscreen_pending_ = false;
 };
 
 }  // namespace shell::gtk
