@@ -16,8 +16,9 @@ build:
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j $(JOBS)
 
+# A test that hangs fails after TEST_TIMEOUT seconds instead of holding the run.
 unit:
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE e2e
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE e2e --timeout $(TEST_TIMEOUT)
 
 e2e:
 	ctest --test-dir $(BUILD) --output-on-failure -L e2e
@@ -27,6 +28,7 @@ fuzz:
 	scripts/fuzz-url $(FUZZ_SECONDS)
 
 FUZZ_SECONDS ?= 60
+TEST_TIMEOUT ?= 300
 
 bench: deps build
 	cmake --build $(BUILD) --target benchmarks
