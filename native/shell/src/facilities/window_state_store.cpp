@@ -1,7 +1,9 @@
 #include "window_state_store.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <unistd.h>
 
@@ -17,9 +19,13 @@ constexpr int kFarthestPosition = 1000000;
 // A window is only put where the user can grab its title bar.
 constexpr int kTitleStripHeight = 32;
 
+// The JSON parser keeps integers above the signed 64-bit range as unsigned ones; reading those
+// as signed would wrap them into the range.
 std::optional<int> integer_in(const Json& value, int low, int high) {
   if (!value.is_number_integer()) return std::nullopt;
-  auto number = value.get<long long>();
+  constexpr auto kLargestSigned = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+  if (value.is_number_unsigned() && value.get<std::uint64_t>() > kLargestSigned) return std::nullopt;
+  auto number = value.get<std::int64_t>();
   if (number < low || number > high) return std::nullopt;
   return static_cast<int>(number);
 }
@@ -66,13 +72,9 @@ bool overlaps_enough(const Rect& strip, const Rect& area) {
 
 }  // namespace
 
-SavedStates read_window_states(const std::filesystem::path& file) {
+SavedStates parse_window_states(std::string_view text) {
   SavedStates states;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return states;
-  std::stringstream text;
-  text << in.rdbuf();
-  auto json = Json::parse(text.str(), nullptr, false);
+  auto json = Json::parse(text, nullptr, false);
   if (!json.is_object()) return states;
   for (const auto& [label, entry] : json.items()) {
     if (auto state = parse_entry(entry)) states.emplace(label, *state);
@@ -80,9 +82,21 @@ SavedStates read_window_states(const std::filesystem::path& file) {
   return states;
 }
 
-Status write_window_states(const std::filesystem::path& file, const SavedStates& states) {
+std::string window_states_text(const SavedStates& states) {
   Json json = Json::object();
   for (const auto& [label, state] : states) json[label] = to_json(state);
+  return json.dump(2);
+}
+
+SavedStates read_window_states(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return {};
+  std::stringstream text;
+  text << in.rdbuf();
+  return parse_window_states(text.str());
+}
+
+Status write_window_states(const std::filesystem::path& file, const SavedStates& states) {
   std::error_code error;
   std::filesystem::create_directories(file.parent_path(), error);
   if (error) return make_error("cannot create " + file.parent_path().string() + ": " + error.message());
@@ -90,7 +104,7 @@ Status write_window_states(const std::filesystem::path& file, const SavedStates&
   temporary += ".tmp-" + std::to_string(::getpid());
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << json.dump(2);
+    out << window_states_text(states);
     out.flush();
     if (!out) {
       std::filesystem::remove(temporary, error);

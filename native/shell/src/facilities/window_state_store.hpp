@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "shell/backend.hpp"
@@ -15,6 +16,9 @@ namespace shell::facilities {
 using SavedStates = std::map<std::string, WindowState>;
 
 SavedStates read_window_states(const std::filesystem::path& file);
+// The same for the file's text, and the text that write_window_states writes.
+SavedStates parse_window_states(std::string_view text);
+std::string window_states_text(const SavedStates& states);
 // Writes the whole file through a temporary file and a rename, so a crash leaves either the
 // old file or the new one.
 Status write_window_states(const std::filesystem::path& file, const SavedStates& states);

@@ -75,6 +75,40 @@ TEST(WindowStateStore, BadFilesAndEntriesMeanNothingSaved) {
   EXPECT_EQ(read_window_states(file).size(), 1u);
 }
 
+// Every integer field at and just beyond its bounds, and numbers that do not fit any integer
+// type the reader might use on the way.
+TEST(WindowStateStore, IntegerFieldsAreReadWithExactBounds) {
+  TempDir dir;
+  auto file = dir.path() / "state.json";
+  struct Case {
+    const char* field;
+    const char* number;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"width", "1", true},           {"width", "100000", true},       {"width", "0", false},
+      {"width", "100001", false},     {"height", "1", true},           {"height", "100000", true},
+      {"height", "0", false},         {"height", "100001", false},     {"x", "-1000000", true},
+      {"x", "1000000", true},         {"x", "-1000001", false},        {"x", "1000001", false},
+      {"y", "-1000000", true},        {"y", "1000000", true},          {"y", "-1000001", false},
+      {"y", "1000001", false},        {"width", "18446744073709551615", false},
+      {"width", "18446744073709551616", false},                        {"width", "4294967297", false},
+      {"x", "18446744073709551615", false},                            {"x", "9223372036854775808", false},
+      {"x", "-9223372036854775808", false},                            {"y", "-9223372036854775809", false},
+      {"height", "1e3", false},
+  };
+  for (const auto& c : cases) {
+    Json entry = {{"width", 800}, {"height", 600}, {"x", 0}, {"y", 0}};
+    const std::string text = R"({"main": )" + entry.dump() + "}";
+    const std::string quoted = std::string("\"") + c.field + "\":";
+    auto at = text.find(quoted) + quoted.size();
+    auto end = text.find_first_of(",}", at);
+    write_file(file, text.substr(0, at) + c.number + text.substr(end));
+    auto states = read_window_states(file);
+    EXPECT_EQ(states.count("main"), c.accepted ? 1u : 0u) << c.field << " = " << c.number;
+  }
+}
+
 TEST(WindowStateStore, PositionIsRestoredOnlyOnAMonitorAndWhereTheProgramPlacesWindows) {
   std::vector<Rect> monitors{{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}};
   struct Case {
