@@ -35,13 +35,8 @@ int main(int argc, char** argv) {
                                    .time_limit = std::chrono::seconds(15),
                                    .max_redirects = 3};
   std::promise<shell::net::ProbeResult> outcome;
-  const shell::Status started = shell::net::start_probe(
-      std::move(request),
-      [&](shell::net::ProbeResult result) { outcome.set_value(std::move(result)); });
-  if (!started) {
-    std::fprintf(stderr, "%s\n", started.error().message.c_str());
-    return 1;
-  }
+  shell::net::start_probe(std::move(request),
+                          [&](shell::net::ProbeResult result) { outcome.set_value(std::move(result)); });
   const shell::net::ProbeResult result = outcome.get_future().get();
   if (!result) {
     std::fprintf(stderr, "%s\n", result.error().message.c_str());

@@ -28,8 +28,8 @@ bool run_now(shell::Invoke& call, Body body) {
 // waits for the task, so its join handle is dropped.
 template <class Body>
 bool run_as_task(shell::Invoke& call, Body body) {
-  auto owned = std::make_shared<shell::Invoke>(std::move(call));
-  owned->window.app_handle().runtime().spawn([owned, body] { body(std::move(*owned)); });
+  shell::Runtime& runtime = call.window.app_handle().runtime();
+  runtime.spawn([owned = std::move(call), body]() mutable { body(std::move(owned)); });
   return true;
 }
 
@@ -94,8 +94,9 @@ bool dispatch_command(shell::Invoke&& call) {
   if (call.command == "open_external") return run_now(call, open_external_command);
   if (call.command == "open_workspace") {
     return run_as_task(call, [](shell::Invoke owned) {
-      open_workspace(owned.window, [responder = std::make_shared<shell::Responder>(std::move(owned.responder))](
-                                       CommandResult result) { answer(*responder, result); });
+      open_workspace(owned.window, [responder = std::move(owned.responder)](CommandResult result) mutable {
+        answer(responder, result);
+      });
     });
   }
   if (call.command == "export_finish") return run_as_task(call, export_finish_task);

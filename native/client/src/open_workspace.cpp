@@ -26,20 +26,24 @@ std::optional<std::string> probe_failure(const shell::net::ProbeResult& status) 
   return std::nullopt;
 }
 
-void open_workspace(const shell::WebviewWindow& window, std::function<void(CommandResult)> reply) {
+void open_workspace(const shell::WebviewWindow& window, shell::OnceFunction<void(CommandResult)> reply) {
   auto page = window.url();
-  if (!page) return reply(shell::make_error("The connection screen is unavailable."));
-  if (!is_app_url(*page)) return reply(shell::make_error("Open the workspace from the connection screen."));
+  if (!page) return std::move(reply)(shell::make_error("The connection screen is unavailable."));
+  if (!is_app_url(*page)) {
+    return std::move(reply)(shell::make_error("Open the workspace from the connection screen."));
+  }
 
   shell::net::ProbeRequest request{.url = workspace_url().href(),
                                    .root_certificates_pem = std::string(quenlix_probe_roots()),
                                    .time_limit = std::chrono::seconds(QUENLIX_PROBE_TIME_LIMIT_SECONDS),
                                    .max_redirects = QUENLIX_PROBE_MAX_REDIRECTS};
-  auto started = shell::net::start_probe(std::move(request), [window, reply](shell::net::ProbeResult status) {
+  auto done = [window, reply = std::move(reply)](shell::net::ProbeResult status) mutable {
     // The network thread serves every probe: the rest of the command runs as a task again.
-    window.app_handle().runtime().spawn([window, reply, status] { reply(open_after_probe(window, status)); });
-  });
-  if (!started) reply(shell::make_error("Quenlix could not prepare a connection."));
+    window.app_handle().runtime().spawn([window, reply = std::move(reply), status]() mutable {
+      std::move(reply)(open_after_probe(window, status));
+    });
+  };
+  shell::net::start_probe(std::move(request), std::move(done));
 }
 
 }  // namespace quenlix

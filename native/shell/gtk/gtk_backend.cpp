@@ -21,7 +21,7 @@ class GtkBackend final : public Backend {
   Status init(const BackendSettings& settings) override;
   int run(AppEvents& events) override;
   void quit(int code) override;
-  bool post(std::function<void()> work) override { return engine_->queue->post(std::move(work)); }
+  bool post(OnceFunction<void()> work) override { return engine_->queue->post(std::move(work)); }
   bool on_main_thread() const override { return std::this_thread::get_id() == engine_->main_thread; }
 
   Result<std::unique_ptr<NativeWindow>> create_window(const WindowSpec& spec,
@@ -31,6 +31,7 @@ class GtkBackend final : public Backend {
   Result<std::optional<std::string>> save_file_dialog(const std::string& suggested_name) override;
   std::vector<Rect> monitor_work_areas() override;
   bool system_places_windows() override;
+  void release_platform() override;
 
  private:
   std::shared_ptr<EngineContext> engine_ = std::make_shared<EngineContext>();
@@ -116,6 +117,14 @@ Result<std::optional<std::string>> GtkBackend::save_file_dialog(const std::strin
   });
   if (!posted) return make_error("the event loop has ended");
   return result.get();
+}
+
+void GtkBackend::release_platform() {
+  if (!on_main_thread()) return;
+  save_dialogs_.abandon_all();
+  engine_->queue->close();
+  engine_->replies.reset();
+  engine_->web_context.reset();
 }
 
 std::vector<Rect> GtkBackend::monitor_work_areas() { return work_areas(); }

@@ -6,14 +6,14 @@
 namespace shell::gtk {
 
 struct MainThreadQueue::Task {
-  std::function<void()> work;
+  OnceFunction<void()> work;
   MainThreadQueue* queue;
   GSource* source;
 };
 
 MainThreadQueue::~MainThreadQueue() { close(); }
 
-bool MainThreadQueue::post(std::function<void()> work, int priority) {
+bool MainThreadQueue::post(OnceFunction<void()> work, int priority) {
   std::unique_lock lock(mutex_);
   if (!open_) {
     lock.unlock();

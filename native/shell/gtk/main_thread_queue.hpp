@@ -5,9 +5,10 @@
 
 #include <glib.h>
 
-#include <functional>
 #include <mutex>
 #include <unordered_set>
+
+#include "shell/once_function.hpp"
 
 namespace shell::gtk {
 
@@ -19,7 +20,7 @@ class MainThreadQueue {
   ~MainThreadQueue();
 
   // False, and `work` destroyed, when the queue is closed.
-  bool post(std::function<void()> work, int priority = G_PRIORITY_DEFAULT);
+  bool post(OnceFunction<void()> work, int priority = G_PRIORITY_DEFAULT);
   // Main thread only: refuses later posts and destroys the closures still waiting.
   void close();
 

@@ -110,7 +110,7 @@ void HeadlessBackend::quit(int code) {
   if (!quit_) quit_ = code;
 }
 
-bool HeadlessBackend::post(std::function<void()> work) {
+bool HeadlessBackend::post(OnceFunction<void()> work) {
   {
     std::lock_guard lock(mutex_);
     if (ended_ || refuse_posts) return false;
@@ -160,14 +160,14 @@ Result<std::optional<std::string>> HeadlessBackend::save_file_dialog(const std::
 
 void HeadlessBackend::run_until_idle() {
   for (;;) {
-    std::function<void()> work;
+    OnceFunction<void()> work;
     {
       std::lock_guard lock(mutex_);
       if (queue_.empty()) return;
       work = std::move(queue_.front());
       queue_.pop_front();
     }
-    work();
+    std::move(work)();
   }
 }
 

@@ -78,7 +78,7 @@ class AppHandle {
   // holds it back.
   Status exit(int code) const;
   // Runs `work` on the main thread. The closure is destroyed in every case.
-  Status run_on_main_thread(std::function<void()> work) const;
+  Status run_on_main_thread(OnceFunction<void()> work) const;
 
   Runtime& runtime() const;
   const Context& context() const;
@@ -206,11 +206,18 @@ class App {
   // Runs the event loop and returns its exit code, leaving the process alone.
   int run_until_exit(RunEventHandler handler);
 
-  // Made by the shell.
-  explicit App(std::shared_ptr<AppCore> core);
+  // Made by the shell. The App that build() returns owns the application. Destroying it, on
+  // the main thread that built it, releases every window, its hooks and the platform's objects
+  // there; handles that other threads still hold keep only the neutral rest alive, so the last
+  // of them may go on any thread.
+  explicit App(std::shared_ptr<AppCore> core, bool owner = false);
+  App(App&& other) noexcept;
+  App& operator=(App&& other) noexcept;
+  ~App();
 
  private:
   std::shared_ptr<AppCore> core_;
+  bool owner_ = false;
 };
 
 // Creates a window from a window entry, with its hooks. Main thread.

@@ -14,6 +14,7 @@
 
 #include "shell/ipc.hpp"
 #include "shell/menu.hpp"
+#include "shell/once_function.hpp"
 #include "shell/result.hpp"
 #include "shell/url.hpp"
 #include "shell/window_entry.hpp"
@@ -154,7 +155,7 @@ class Backend {
 
   // Any thread. Runs `work` on the main thread; false when the loop can no longer take it.
   // The closure is destroyed in every case, run or not.
-  virtual bool post(std::function<void()> work) = 0;
+  virtual bool post(OnceFunction<void()> work) = 0;
   virtual bool on_main_thread() const = 0;
 
   // Creates the window hidden, its web view loading spec.start_url; show() shows it, so that
@@ -174,6 +175,10 @@ class Backend {
   virtual std::vector<Rect> monitor_work_areas() = 0;
   // True where the system places windows itself and ignores positions (Wayland).
   virtual bool system_places_windows() = 0;
+
+  // Main thread, after run and once every native window is gone: releases what the platform
+  // lets only the main thread release, so the backend may then be destroyed on any thread.
+  virtual void release_platform() {}
 };
 
 }  // namespace shell

@@ -59,7 +59,7 @@ class HeadlessBackend final : public Backend {
   Status init(const BackendSettings& settings) override;
   int run(AppEvents& events) override;
   void quit(int code) override;
-  bool post(std::function<void()> work) override;
+  bool post(OnceFunction<void()> work) override;
   bool on_main_thread() const override;
   Result<std::unique_ptr<NativeWindow>> create_window(const WindowSpec& spec, WindowObserver& observer) override;
   Status open_uri(const std::string& uri) override;
@@ -126,7 +126,7 @@ class HeadlessBackend final : public Backend {
 
   mutable std::mutex mutex_;
   std::condition_variable posted_;
-  std::deque<std::function<void()>> queue_;
+  std::deque<OnceFunction<void()>> queue_;
 };
 
 }  // namespace shell::headless

@@ -11,9 +11,9 @@
 // head is in, the connection is closed.
 
 #include <chrono>
-#include <functional>
 #include <string>
 
+#include "shell/once_function.hpp"
 #include "shell/result.hpp"
 
 namespace shell::net {
@@ -33,8 +33,8 @@ using ProbeResult = Result<long>;
 // Starts one probe and returns at once. `done` is called exactly once when the final response
 // head is in or the request failed. It runs on the shell's network thread, which serves every
 // probe: it must be quick and must not throw; hand anything longer to another thread.
-// Safe to call from any thread. Returns an Error, and never calls `done`, when the client cannot
-// be built.
-Status start_probe(ProbeRequest request, std::function<void(ProbeResult)> done);
+// Safe to call from any thread. When the client cannot be built, `done` is called at once, on
+// this thread, with that Error.
+void start_probe(ProbeRequest request, OnceFunction<void(ProbeResult)> done);
 
 }  // namespace shell::net

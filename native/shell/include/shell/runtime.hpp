@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "shell/once_function.hpp"
 #include "shell/result.hpp"
 
 namespace shell {
@@ -27,6 +28,9 @@ class Job {
   virtual void run() = 0;
 };
 
+// Its threads share the queue with the pool, so a pool may be destroyed from inside one of its
+// own jobs (the last owner of whatever holds the pool may be such a job): that thread is let go
+// rather than joined, finishes the job and ends; every other thread is joined.
 class WorkerPool {
  public:
   // Up to `max_threads` threads, started as work arrives.
@@ -38,16 +42,19 @@ class WorkerPool {
   void submit(std::unique_ptr<Job> job);
 
  private:
-  void work();
+  struct Queue {
+    std::string thread_name;
+    std::size_t max_threads;
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<std::unique_ptr<Job>> jobs;
+    std::size_t idle = 0;
+    bool stopping = false;
+  };
+  static void work(const std::shared_ptr<Queue>& queue);
 
-  std::string thread_name_;
-  std::size_t max_threads_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<std::unique_ptr<Job>> queue_;
-  std::vector<std::thread> threads_;
-  std::size_t idle_ = 0;
-  bool stopping_ = false;
+  std::shared_ptr<Queue> queue_;
+  std::vector<std::thread> threads_;  // guarded by queue_->mutex
 };
 
 namespace detail {
@@ -57,10 +64,10 @@ struct JoinState {
   std::mutex mutex;
   std::condition_variable done;
   std::optional<Result<T>> outcome;
-  std::function<void(Result<T>)> continuation;
+  OnceFunction<void(Result<T>)> continuation;
 
   void finish(Result<T> result) {
-    std::function<void(Result<T>)> then;
+    OnceFunction<void(Result<T>)> then;
     {
       std::lock_guard lock(mutex);
       if (outcome) return;
@@ -71,7 +78,7 @@ struct JoinState {
       }
     }
     done.notify_all();
-    if (then) then(std::move(result));
+    if (then) std::move(then)(std::move(result));
   }
 };
 
@@ -123,12 +130,12 @@ class JoinHandle {
 
   // Runs `then` with the outcome once the job has ended, on the thread that ended it (or at
   // once, here, when it already has). Use instead of wait() where no thread may block.
-  void then(std::function<void(Result<T>)> then) {
+  void then(OnceFunction<void(Result<T>)> then) {
     std::unique_lock lock(state_->mutex);
     if (state_->outcome) {
       auto outcome = std::move(*state_->outcome);
       lock.unlock();
-      then(std::move(outcome));
+      std::move(then)(std::move(outcome));
       return;
     }
     state_->continuation = std::move(then);

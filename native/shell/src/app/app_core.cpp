@@ -87,6 +87,16 @@ std::vector<std::shared_ptr<WindowRecord>> AppCore::windows_snapshot() const {
   return windows_;
 }
 
+void AppCore::release_main_thread_parts() {
+  std::vector<std::shared_ptr<WindowRecord>> records;
+  {
+    std::lock_guard lock(windows_mutex_);
+    records.swap(windows_);
+  }
+  for (auto& record : records) record->release();
+  backend_->release_platform();
+}
+
 void AppCore::handle_bridge_call(const std::shared_ptr<WindowRecord>& record, BridgeCall call) {
   channel_.handle(WebviewWindow(shared_from_this(), record), std::move(call));
 }

@@ -49,6 +49,9 @@ class AppCore final : public AppEvents, public std::enable_shared_from_this<AppC
   void add_window(std::shared_ptr<WindowRecord> record);
   void remove_window(const WindowRecord& record);
   std::vector<std::shared_ptr<WindowRecord>> windows_snapshot() const;
+  // Main thread, once the loop is over: drops every window with its native half and hooks
+  // (which may hold handles to this core) and the backend's platform objects.
+  void release_main_thread_parts();
 
   void handle_bridge_call(const std::shared_ptr<WindowRecord>& record, BridgeCall call);
   FileResponse serve_file(std::string_view path) const { return files_.serve(path); }

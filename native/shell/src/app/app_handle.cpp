@@ -28,7 +28,7 @@ Status AppHandle::exit(int code) const {
   return {};
 }
 
-Status AppHandle::run_on_main_thread(std::function<void()> work) const {
+Status AppHandle::run_on_main_thread(OnceFunction<void()> work) const {
   if (!core_->backend().post(std::move(work))) return make_error("the event loop no longer takes requests");
   return {};
 }

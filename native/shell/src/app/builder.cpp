@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "app_core.hpp"
 #include "window_record.hpp"
@@ -75,10 +76,23 @@ Result<App> Builder::build(Context context, std::unique_ptr<Backend> backend) {
       return make_error("plugin " + plugin.name + " failed to initialise: " + status.error().message);
     }
   }
-  return App(std::move(core));
+  return App(std::move(core), true);
 }
 
-App::App(std::shared_ptr<AppCore> core) : core_(std::move(core)) {}
+App::App(std::shared_ptr<AppCore> core, bool owner) : core_(std::move(core)), owner_(owner) {}
+
+App::App(App&& other) noexcept
+    : core_(std::move(other.core_)), owner_(std::exchange(other.owner_, false)) {}
+
+App& App::operator=(App&& other) noexcept {
+  std::swap(core_, other.core_);
+  std::swap(owner_, other.owner_);
+  return *this;
+}
+
+App::~App() {
+  if (owner_ && core_) core_->release_main_thread_parts();
+}
 
 AppHandle App::handle() const { return core_->handle(); }
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <optional>
+
 #include "shell/acl.hpp"
 #include "shell/app.hpp"
 #include "shell/assets.hpp"
@@ -215,6 +219,89 @@ TEST(Lifecycle, RequestsFromAnotherThreadArePostedToTheMainThread) {
     EXPECT_TRUE(*posted);
     b.run_until_idle();
     EXPECT_EQ(b.window("main")->scripts, std::vector<std::string>{"1 + 1"});
+  };
+  app.run_until_exit({});
+}
+
+// Says when the application core is freed: the core holds the managed values.
+struct FreedSignal {
+  explicit FreedSignal(std::shared_ptr<std::promise<void>> freed) : freed(std::move(freed)) {}
+  FreedSignal(FreedSignal&&) noexcept = default;
+  ~FreedSignal() {
+    if (freed) freed->set_value();
+  }
+  std::shared_ptr<std::promise<void>> freed;
+};
+
+// A job that holds a window handle until after the App is gone releases the last reference to
+// the core on a worker thread of the core's own runtime.
+TEST(Lifecycle, JobMayOutliveTheAppAndReleaseItsCore) {
+  auto freed = std::make_shared<std::promise<void>>();
+  auto core_freed = freed->get_future();
+  std::promise<void> release;
+  std::optional<JoinHandle<void>> job;
+  {
+    Harness h;
+    Builder builder;
+    builder.manage(FreedSignal(freed)).setup(open_main_window);
+    auto app = h.build(builder, minimal_context());
+    h.backend->scenario = [&](HeadlessBackend& b) {
+      auto window = app.handle().get_webview_window("main");
+      ASSERT_TRUE(window);
+      job = app.handle().runtime().spawn([window = *window, gate = release.get_future().share()] { gate.wait(); });
+      b.quit(0);
+    };
+    app.run_until_exit({});
+  }
+  release.set_value();
+  EXPECT_TRUE(job->wait().ok());
+  EXPECT_EQ(core_freed.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+}
+
+// Window hooks commonly keep an application handle; that must not keep the core alive.
+TEST(Lifecycle, WindowHooksHoldingHandlesDoNotKeepTheCoreAlive) {
+  auto freed = std::make_shared<std::promise<void>>();
+  auto core_freed = freed->get_future();
+  {
+    Harness h;
+    Builder builder;
+    builder.manage(FreedSignal(freed)).setup([](App& app) {
+      auto handle = app.handle();
+      auto window = WindowBuilder(handle, entry("main", false))
+                        .on_page_load([handle](const WebviewWindow&, PageLoad, const url::Url&) {
+                          (void)handle.webview_windows();
+                        })
+                        .on_navigation([handle](const url::Url&) { return !handle.webview_windows().empty(); })
+                        .on_new_window([handle](const url::Url&) { return NewWindowResponse::deny; })
+                        .build();
+      return window ? Status() : Status(window.error());
+    });
+    auto app = h.build(builder, minimal_context());
+    h.backend->scenario = [](HeadlessBackend& b) { b.quit(0); };
+    app.run_until_exit({});
+  }
+  EXPECT_EQ(core_freed.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+}
+
+// Window state read from another thread while the main thread closes the window: refused,
+// without touching the native window (ThreadSanitizer sees any such read).
+TEST(Lifecycle, WindowStateIsReadOnTheMainThreadOnly) {
+  Harness h;
+  Builder builder;
+  builder.setup(open_main_window);
+  auto app = h.build(builder, minimal_context());
+  h.backend->scenario = [&](HeadlessBackend& b) {
+    auto window = app.handle().get_webview_window("main");
+    ASSERT_TRUE(window);
+    auto reader = app.handle().runtime().spawn([window = *window] {
+      int refused = 0;
+      for (int i = 0; i < 200; ++i) {
+        refused += !window.is_focused().ok() && !window.is_fullscreen().ok() && !window.state().ok();
+      }
+      return refused;
+    });
+    b.user_close("main");
+    EXPECT_EQ(*reader.wait(), 200);
   };
   app.run_until_exit({});
 }

@@ -59,24 +59,26 @@ Status WebviewWindow::maximize() const {
 }
 
 namespace {
+// The native pointer changes on the main thread only, so it is read there and nowhere else.
 template <class T, class Query>
-Result<T> ask(const std::shared_ptr<AppCore>& core, NativeWindow* native, const std::string& label, Query query) {
-  if (!core->backend().on_main_thread()) return make_error("window state is read on the main thread only");
-  if (!native) return make_error("window " + label + " is closed");
+Result<T> ask(const AppCore& core, const WindowRecord& record, Query query) {
+  if (!core.backend().on_main_thread()) return make_error("window state is read on the main thread only");
+  auto* native = record.native();
+  if (!native) return make_error("window " + record.label() + " is closed");
   return query(*native);
 }
 }  // namespace
 
 Result<bool> WebviewWindow::is_focused() const {
-  return ask<bool>(core_, record_->native(), label(), [](NativeWindow& w) { return w.is_focused(); });
+  return ask<bool>(*core_, *record_, [](NativeWindow& w) { return w.is_focused(); });
 }
 
 Result<bool> WebviewWindow::is_fullscreen() const {
-  return ask<bool>(core_, record_->native(), label(), [](NativeWindow& w) { return w.is_fullscreen(); });
+  return ask<bool>(*core_, *record_, [](NativeWindow& w) { return w.is_fullscreen(); });
 }
 
 Result<WindowState> WebviewWindow::state() const {
-  return ask<WindowState>(core_, record_->native(), label(), [](NativeWindow& w) { return w.state(); });
+  return ask<WindowState>(*core_, *record_, [](NativeWindow& w) { return w.state(); });
 }
 
 Status WebviewWindow::apply_state(const WindowState& state) const {

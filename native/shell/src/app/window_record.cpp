@@ -33,12 +33,19 @@ void WindowRecord::on_destroyed() {
   auto window = handle();
   // The backend reports this from inside the native window's own teardown: let it finish
   // before the native half is destroyed.
-  if (core && native_) core->backend().post([native = std::shared_ptr<NativeWindow>(std::move(native_))] {});
-  native_.reset();
+  if (core && native_) core->backend().post([native = std::move(native_)] {});
+  release();
   if (!core || !window) return;
   WindowEvent event{WindowEventKind::destroyed, nullptr};
   core->emit_window_event(*window, event);
   core->remove_window(*this);
+}
+
+void WindowRecord::release() {
+  page_load = nullptr;
+  navigation = nullptr;
+  new_window = nullptr;
+  native_.reset();
 }
 
 void WindowRecord::on_page_load(PageLoad event, const url::Url& url) {

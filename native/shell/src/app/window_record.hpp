@@ -23,6 +23,9 @@ class WindowRecord final : public WindowObserver, public std::enable_shared_from
   // Main thread: the native window, or null once it is gone.
   NativeWindow* native() const { return native_.get(); }
   void attach(std::unique_ptr<NativeWindow> native) { native_ = std::move(native); }
+  // Main thread: destroys the native window and drops the hooks, which may own handles to the
+  // core that owns this record.
+  void release();
 
   PageLoadHook page_load;
   NavigationHook navigation;

@@ -38,10 +38,10 @@ Plugin dialog() {
     if (call.command == "save") {
       auto name = string_argument(call, "defaultPath");
       auto suggested = name ? *name : std::string();
-      app.runtime().spawn_blocking([app, suggested, responder = std::make_shared<Responder>(std::move(call.responder))] {
+      app.runtime().spawn_blocking([app, suggested, responder = std::move(call.responder)]() mutable {
         auto chosen = app.save_file_dialog(suggested);
-        if (!chosen) return responder->reject(chosen.error().message);
-        *chosen ? responder->resolve(**chosen) : responder->resolve(nullptr);
+        if (!chosen) return responder.reject(chosen.error().message);
+        *chosen ? responder.resolve(**chosen) : responder.resolve(nullptr);
       });
       return true;
     }

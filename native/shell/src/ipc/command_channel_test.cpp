@@ -89,8 +89,8 @@ TEST(CommandChannel, PluginCommandReachesItsPluginWithTheBareName) {
 
 TEST(CommandChannel, AnswerFromAWorkerThreadArrives) {
   ChannelApp app(local_grants({"later"}), [](Invoke&& invoke) {
-    auto owned = std::make_shared<Invoke>(std::move(invoke));
-    owned->window.app_handle().runtime().spawn([owned] { owned->responder.resolve("done"); });
+    Runtime& runtime = invoke.window.app_handle().runtime();
+    runtime.spawn([owned = std::move(invoke)]() mutable { owned.responder.resolve("done"); });
     return true;
   });
   app.run([](headless::HeadlessBackend& b) {

@@ -17,7 +17,7 @@ using EasyHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
 
 class ProbeTransfer final : public Transfer {
  public:
-  ProbeTransfer(EasyHandle easy, std::string roots, std::function<void(ProbeResult)> done)
+  ProbeTransfer(EasyHandle easy, std::string roots, OnceFunction<void(ProbeResult)> done)
       : roots_(std::move(roots)), easy_(std::move(easy)), done_(std::move(done)) {}
 
   CURL* easy() const override { return easy_.get(); }
@@ -70,11 +70,17 @@ class ProbeTransfer final : public Transfer {
     return {};
   }
 
+  // Reports a client that could not be built; the transfer never reaches the network.
+  void fail(Error error) {
+    easy_.reset();
+    std::move(done_)(std::move(error));
+  }
+
   void finish(CURLcode result) override {
     ProbeResult outcome = outcome_of(result);
     // The connection is closed before the caller hears of it.
     easy_.reset();
-    done_(std::move(outcome));
+    std::move(done_)(std::move(outcome));
   }
 
  private:
@@ -100,7 +106,7 @@ class ProbeTransfer final : public Transfer {
   // Declared before the handle that borrows it, so that it goes after the handle.
   std::string roots_;
   EasyHandle easy_;
-  std::function<void(ProbeResult)> done_;
+  OnceFunction<void(ProbeResult)> done_;
   FinalHeadDetector detector_;
   std::optional<long> final_status_;
   char error_[CURL_ERROR_SIZE] = {};
@@ -108,16 +114,16 @@ class ProbeTransfer final : public Transfer {
 
 }  // namespace
 
-Status start_probe(ProbeRequest request, std::function<void(ProbeResult)> done) {
+void start_probe(ProbeRequest request, OnceFunction<void(ProbeResult)> done) {
   Result<NetworkThread*> network = NetworkThread::instance();
-  if (!network) return network.error();
+  if (!network) return std::move(done)(network.error());
   EasyHandle easy(curl_easy_init(), &curl_easy_cleanup);
-  if (!easy) return make_error("curl could not create a transfer");
+  if (!easy) return std::move(done)(make_error("curl could not create a transfer"));
+  // The transfer owns `done` from here; a client it cannot build is reported through it.
   auto transfer = std::make_unique<ProbeTransfer>(
       std::move(easy), std::move(request.root_certificates_pem), std::move(done));
-  if (Status configured = transfer->configure(request); !configured) return configured;
+  if (Status configured = transfer->configure(request); !configured) return transfer->fail(configured.error());
   (*network)->submit(std::move(transfer));
-  return {};
 }
 
 }  // namespace shell::net

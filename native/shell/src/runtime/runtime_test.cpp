@@ -5,6 +5,7 @@
 #include <future>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 namespace shell {
 namespace {
@@ -69,6 +70,34 @@ TEST(Runtime, BlockingJobsDoNotQueueBehindEachOther) {
   EXPECT_TRUE(runtime.spawn_blocking([] {}).wait().ok());
   release.set_value();
   EXPECT_TRUE(first.wait().ok());
+}
+
+// The last owner of a runtime may be one of its own jobs: the pool it runs on is then destroyed
+// on that pool's thread, which must not join itself (std::terminate) or touch the freed pool.
+TEST(Runtime, JobMayReleaseTheLastReferenceToItsRuntime) {
+  for (int round = 0; round < 20; ++round) {
+    std::promise<void> freed;
+    struct Owner {
+      std::promise<void>* freed;
+      std::shared_ptr<Runtime> runtime;
+      ~Owner() {
+        runtime.reset();
+        if (freed) freed->set_value();
+      }
+      Owner(std::promise<void>* f, std::shared_ptr<Runtime> r) : freed(f), runtime(std::move(r)) {}
+      Owner(Owner&& other) noexcept : freed(std::exchange(other.freed, nullptr)), runtime(std::move(other.runtime)) {}
+    };
+    auto runtime = std::make_shared<Runtime>();
+    auto& pool_of_job = *runtime;
+    std::promise<void> release;
+    auto gate = release.get_future().share();
+    auto handle = (round % 2 ? pool_of_job.spawn_blocking([owner = Owner(&freed, runtime), gate] { gate.wait(); })
+                             : pool_of_job.spawn([owner = Owner(&freed, runtime), gate] { gate.wait(); }));
+    runtime.reset();
+    release.set_value();
+    EXPECT_TRUE(handle.wait().ok());
+    freed.get_future().wait();
+  }
 }
 
 }  // namespace

@@ -5,43 +5,54 @@
 namespace shell {
 
 WorkerPool::WorkerPool(std::string thread_name, std::size_t max_threads)
-    : thread_name_(std::move(thread_name)), max_threads_(max_threads) {}
+    : queue_(std::make_shared<Queue>()) {
+  queue_->thread_name = std::move(thread_name);
+  queue_->max_threads = max_threads;
+}
 
 WorkerPool::~WorkerPool() {
   std::deque<std::unique_ptr<Job>> unrun;
+  std::vector<std::thread> threads;
   {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-    unrun.swap(queue_);
+    std::lock_guard lock(queue_->mutex);
+    queue_->stopping = true;
+    unrun.swap(queue_->jobs);
+    threads.swap(threads_);
   }
-  wake_.notify_all();
+  queue_->wake.notify_all();
   // Destroying the unrun jobs reports them dropped to their join handles, without waiting for
   // the jobs still running.
   unrun.clear();
-  for (auto& thread : threads_) thread.join();
+  for (auto& thread : threads) {
+    if (thread.get_id() == std::this_thread::get_id()) {
+      thread.detach();
+    } else {
+      thread.join();
+    }
+  }
 }
 
 void WorkerPool::submit(std::unique_ptr<Job> job) {
-  std::unique_lock lock(mutex_);
-  if (stopping_) return;  // the job is destroyed here and reports itself dropped
-  queue_.push_back(std::move(job));
-  if (queue_.size() > idle_ && threads_.size() < max_threads_) {
-    threads_.emplace_back([this] { work(); });
+  std::unique_lock lock(queue_->mutex);
+  if (queue_->stopping) return;  // the job is destroyed here and reports itself dropped
+  queue_->jobs.push_back(std::move(job));
+  if (queue_->jobs.size() > queue_->idle && threads_.size() < queue_->max_threads) {
+    threads_.emplace_back([queue = queue_] { work(queue); });
   }
   lock.unlock();
-  wake_.notify_one();
+  queue_->wake.notify_one();
 }
 
-void WorkerPool::work() {
-  pthread_setname_np(pthread_self(), thread_name_.substr(0, 15).c_str());
-  std::unique_lock lock(mutex_);
+void WorkerPool::work(const std::shared_ptr<Queue>& queue) {
+  pthread_setname_np(pthread_self(), queue->thread_name.substr(0, 15).c_str());
+  std::unique_lock lock(queue->mutex);
   for (;;) {
-    ++idle_;
-    wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
-    --idle_;
-    if (queue_.empty()) return;
-    auto job = std::move(queue_.front());
-    queue_.pop_front();
+    ++queue->idle;
+    queue->wake.wait(lock, [&] { return queue->stopping || !queue->jobs.empty(); });
+    --queue->idle;
+    if (queue->jobs.empty()) return;
+    auto job = std::move(queue->jobs.front());
+    queue->jobs.pop_front();
     lock.unlock();
     job->run();
     job.reset();

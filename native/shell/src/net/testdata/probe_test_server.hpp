@@ -138,20 +138,16 @@ class ProbeTestServer {
 
 inline const ProbeTestServer& server() { return ProbeTestServer::instance(); }
 
-// Runs one probe to its end; `inside_done` runs within its `done`. A probe that cannot start, or
-// whose `done` never comes, is a test failure of its own.
+// Runs one probe to its end; `inside_done` runs within its `done`. A probe whose `done` never
+// comes is a test failure of its own.
 inline ProbeResult probe(
     ProbeRequest request, std::function<void()> inside_done = [] {}) {
   auto outcome = std::make_shared<std::promise<ProbeResult>>();
   std::future<ProbeResult> result = outcome->get_future();
-  const Status started = start_probe(std::move(request), [outcome, inside_done](ProbeResult done) {
+  start_probe(std::move(request), [outcome, inside_done](ProbeResult done) {
     inside_done();
     outcome->set_value(std::move(done));
   });
-  if (!started) {
-    ADD_FAILURE() << "the probe did not start: " << started.error().message;
-    return started.error();
-  }
   if (result.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
     ADD_FAILURE() << "the probe never finished";
     return make_error("never finished");
