@@ -1,7 +1,5 @@
 #include "dispatch.hpp"
 
-#include <memory>
-
 #include "exports/export_commands.hpp"
 #include "exports/export_save.hpp"
 #include "native_leave_complete.hpp"
@@ -74,15 +72,15 @@ CommandResult export_cancel_command(const shell::Invoke& call) {
 }
 
 void export_finish_task(shell::Invoke call) {
-  auto responder = std::make_shared<shell::Responder>(std::move(call.responder));
-  auto reply = [responder](const CommandResult& result) { answer(*responder, result); };
+  auto reply = [&call](const CommandResult& result) { answer(call.responder, result); };
   auto state = shell::state_argument<Exports>(call, "state");
   if (!state) return reply(state.error());
   auto id = shell::string_argument(call, "id");
   if (!id) return reply(id.error());
   auto size = shell::u64_argument(call, "size");
   if (!size) return reply(size.error());
-  export_finish(call.window, **state, *id, *size, reply);
+  export_finish(call.window, **state, *id, *size,
+                [responder = std::move(call.responder)](CommandResult result) mutable { answer(responder, result); });
 }
 
 }  // namespace

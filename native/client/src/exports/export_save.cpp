@@ -87,15 +87,15 @@ CommandResult finish_export_blocking(ExportSaveJob job) {
 }
 
 void export_finish(const shell::WebviewWindow& window, Exports& exports, const std::string& id, std::uint64_t size,
-                   std::function<void(CommandResult)> reply) {
-  if (auto refused = require_workspace_window(window)) return reply(shell::make_error(*refused));
+                   shell::OnceFunction<void(CommandResult)> reply) {
+  if (auto refused = require_workspace_window(window)) return std::move(reply)(shell::make_error(*refused));
   std::optional<ActiveExport> taken;
   {
     auto lock = exports.lock();
-    if (!lock) return reply(fail("The file transfer is unavailable."));
+    if (!lock) return std::move(reply)(fail("The file transfer is unavailable."));
     auto& active = lock->active();
     if (!active || active->id != id || active->written != size) {
-      return reply(fail("The original file is not complete. Try again."));
+      return std::move(reply)(fail("The original file is not complete. Try again."));
     }
     taken.emplace(std::move(*active));
     active.reset();
@@ -107,8 +107,8 @@ void export_finish(const shell::WebviewWindow& window, Exports& exports, const s
       .spawn_blocking([job = ExportSaveJob{std::move(*taken), app}]() mutable {
         return finish_export_blocking(std::move(job));
       })
-      .then([reply](shell::Result<CommandResult> outcome) {
-        reply(outcome ? *outcome : fail("The file save was interrupted."));
+      .then([reply = std::move(reply)](shell::Result<CommandResult> outcome) mutable {
+        std::move(reply)(outcome ? *outcome : fail("The file save was interrupted."));
       });
 }
 

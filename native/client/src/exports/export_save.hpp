@@ -4,11 +4,11 @@
 // part file there. The part file is deleted in every outcome, also when the job never runs.
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "dispatch.hpp"
 #include "exports/exports.hpp"
+#include "shell/once_function.hpp"
 
 namespace quenlix {
 
@@ -23,6 +23,6 @@ CommandResult finish_export_blocking(ExportSaveJob job);
 
 // `reply` is called once, on whichever thread the outcome is known.
 void export_finish(const shell::WebviewWindow& window, Exports& exports, const std::string& id, std::uint64_t size,
-                   std::function<void(CommandResult)> reply);
+                   shell::OnceFunction<void(CommandResult)> reply);
 
 }  // namespace quenlix

@@ -1,6 +1,5 @@
 #include "print_plugin.hpp"
 
-#include <memory>
 #include <string_view>
 
 namespace quenlix {
@@ -33,11 +32,11 @@ shell::Result<shell::Json> print_current(const shell::WebviewWindow& window) {
 
 bool dispatch_print_command(shell::Invoke&& call) {
   if (call.command != "print_current") return false;
-  auto owned = std::make_shared<shell::Invoke>(std::move(call));
+  shell::Runtime& runtime = call.window.app_handle().runtime();
   // Nobody waits for the task: it answers the page itself when it ends.
-  owned->window.app_handle().runtime().spawn([owned] {
-    auto result = print_current(owned->window);
-    result ? owned->responder.resolve(*result) : owned->responder.reject(result.error().message);
+  runtime.spawn([owned = std::move(call)]() mutable {
+    auto result = print_current(owned.window);
+    result ? owned.responder.resolve(*result) : owned.responder.reject(result.error().message);
   });
   return true;
 }
