@@ -2,12 +2,12 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: run test deps build unit e2e fuzz bench
+.PHONY: run test deps build unit e2e asan tsan fuzz bench
 
 run: deps build
 	./$(BUILD)/native/client/quenlix
 
-test: deps build unit e2e fuzz
+test: deps build unit e2e asan tsan fuzz
 
 deps:
 	scripts/install-deps
@@ -23,11 +23,19 @@ unit:
 e2e:
 	ctest --test-dir $(BUILD) --output-on-failure -L e2e
 
-# A bounded run of the URL parser's fuzzer in a clang build of its own.
-fuzz:
-	scripts/fuzz-url $(FUZZ_SECONDS)
+# The unit and real-engine tests under ASan + UBSan + LeakSanitizer, the unit tests under
+# ThreadSanitizer, each in a build of its own that makes only the tests.
+asan:
+	JOBS=$(JOBS) scripts/sanitize address
 
-FUZZ_SECONDS ?= 60
+tsan:
+	JOBS=$(JOBS) scripts/sanitize thread
+
+# Every libFuzzer target for FUZZ_SECONDS each, in a clang build of its own.
+fuzz:
+	scripts/fuzz $(FUZZ_SECONDS)
+
+FUZZ_SECONDS ?= 20
 TEST_TIMEOUT ?= 300
 
 bench: deps build
