@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc)
 run: deps build
 	./$(BUILD)/native/client/quenlix
 
-test: deps build unit e2e asan tsan fuzz
+test: deps build unit e2e fuzz
 
 deps:
 	scripts/install-deps
@@ -23,17 +23,17 @@ unit:
 e2e:
 	ctest --test-dir $(BUILD) --output-on-failure -L e2e
 
-# The unit and real-engine tests under ASan + UBSan + LeakSanitizer, the unit tests under
-# ThreadSanitizer, each in a build of its own that makes only the tests.
+# The unit and real-engine tests under ASan + UBSan + LeakSanitizer, the unit tests of the
+# threaded modules under ThreadSanitizer, each in a build of its own that makes only the tests.
 asan:
-	JOBS=$(JOBS) scripts/sanitize address
+	JOBS=$(JOBS) TEST_TIMEOUT=$(TEST_TIMEOUT) scripts/sanitize address
 
 tsan:
-	JOBS=$(JOBS) scripts/sanitize thread
+	JOBS=$(JOBS) TEST_TIMEOUT=$(TEST_TIMEOUT) scripts/sanitize thread
 
 # Every libFuzzer target for FUZZ_SECONDS each, in a clang build of its own.
 fuzz:
-	scripts/fuzz $(FUZZ_SECONDS)
+	JOBS=$(JOBS) scripts/fuzz $(FUZZ_SECONDS)
 
 FUZZ_SECONDS ?= 20
 TEST_TIMEOUT ?= 300

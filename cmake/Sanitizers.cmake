@@ -23,18 +23,19 @@ add_custom_target(all_tests)
 
 # A libFuzzer target: SOURCE holds LLVMFuzzerTestOneInput; its seeds live in <source>_seeds/
 # beside it (kept in the repository), and <source>.dict, when present, is its dictionary.
+# SOURCES adds files of a module the target tests alone, so that it needs not link the rest.
 # scripts/fuzz runs every target listed in fuzz_targets.txt for a bounded time.
 add_custom_target(fuzz_targets)
 set(FUZZ_TARGET_LIST ${CMAKE_BINARY_DIR}/fuzz_targets.txt)
 file(WRITE ${FUZZ_TARGET_LIST} "")
 function(shell_fuzz_target name)
-  cmake_parse_arguments(F "" "SOURCE" "DEPS" ${ARGN})
+  cmake_parse_arguments(F "" "SOURCE" "SOURCES;DEPS" ${ARGN})
   if(NOT QUENLIX_FUZZ)
     return()
   endif()
   get_filename_component(source ${F_SOURCE} ABSOLUTE)
   string(REGEX REPLACE "\\.cpp$" "" stem ${source})
-  add_executable(${name} EXCLUDE_FROM_ALL ${source})
+  add_executable(${name} EXCLUDE_FROM_ALL ${source} ${F_SOURCES})
   target_link_libraries(${name} PRIVATE ${F_DEPS})
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
