@@ -1,8 +1,8 @@
-# embed_text(<target> FILE <path> FUNCTION <name>)
+# embed_text(<target> FILE <path> FUNCTION <name> [MADE_BY_BUILD])
 #
 # Makes the static library <target> holding the bytes of <path>, returned by
 # `std::string_view <name>();`, declared in "<name>.hpp". The library is regenerated whenever the
-# file changes.
+# file changes. MADE_BY_BUILD: the file is written before the library is built, not yet at configure.
 #
 # Run as a script (cmake -P) with EMBED_INPUT, EMBED_OUTPUT_DIR and EMBED_FUNCTION, this file
 # writes the header and source themselves.
@@ -26,13 +26,13 @@ endif()
 set(EMBED_TEXT_SCRIPT ${CMAKE_CURRENT_LIST_FILE})
 
 function(embed_text target)
-  cmake_parse_arguments(E "" "FILE;FUNCTION" "" ${ARGN})
+  cmake_parse_arguments(E "MADE_BY_BUILD" "FILE;FUNCTION" "" ${ARGN})
   foreach(required IN ITEMS FILE FUNCTION)
     if(NOT E_${required})
       message(FATAL_ERROR "embed_text(${target}): ${required} is required")
     endif()
   endforeach()
-  if(NOT EXISTS "${E_FILE}")
+  if(NOT E_MADE_BY_BUILD AND NOT EXISTS "${E_FILE}")
     message(FATAL_ERROR "embed_text(${target}): ${E_FILE} does not exist")
   endif()
   set(out_dir ${CMAKE_CURRENT_BINARY_DIR}/${target})

@@ -18,8 +18,6 @@ void open_outside(const shell::AppHandle& app, const shell::url::Url& target) {
 
 }  // namespace
 
-const char* workspace_host() { return QUENLIX_WORKSPACE_HOST; }
-
 shell::url::Url workspace_url() {
   auto url = shell::url::Url::parse(std::string("https://") + workspace_host() + "/app");
   if (!url) shell::fatal_exit("fixed HTTPS origin");

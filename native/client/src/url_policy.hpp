@@ -2,13 +2,12 @@
 // Which place a URL belongs to: the connection screen, the workspace, or the outside world;
 // and the two hooks that keep window main on the first two.
 
+#include "build_settings.hpp"
 #include "shell/app.hpp"
 #include "shell/url.hpp"
 
 namespace quenlix {
 
-// The host of the fixed workspace URL, set by the build.
-const char* workspace_host();
 // https://<workspace host>/app, parsed; a failure is fatal ("fixed HTTPS origin").
 shell::url::Url workspace_url();
 

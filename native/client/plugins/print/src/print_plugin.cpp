@@ -1,14 +1,12 @@
 #include "print_plugin.hpp"
 
+#include "build_settings.hpp"
+
 #include <string_view>
 
 namespace quenlix {
 
 namespace {
-
-// The plugin keeps its own copy of the workspace host rather than asking the program's URL
-// policy, so that it stands on its own.
-constexpr std::string_view print_workspace_host = QUENLIX_WORKSPACE_HOST;
 
 constexpr const char* outside_workspace = "Print is available only in the Quenlix workspace.";
 
@@ -16,7 +14,7 @@ constexpr const char* outside_workspace = "Print is available only in the Quenli
 
 bool is_workspace_origin(const shell::url::Url& url) {
   if (url.scheme() != "https") return false;
-  if (!url.host() || url.host()->text != print_workspace_host) return false;
+  if (!url.host() || url.host()->text != print_plugin_workspace_host()) return false;
   if (url.effective_port() != 443) return false;
   return url.username().empty() && url.password().empty();
 }
