@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc)
 run: deps build
 	./$(BUILD)/native/client/quenlix
 
-test: deps build unit e2e fuzz
+test: deps build unit e2e asan tsan fuzz
 
 deps:
 	scripts/install-deps
@@ -23,8 +23,8 @@ unit:
 e2e:
 	ctest --test-dir $(BUILD) --output-on-failure -L e2e
 
-# The unit and real-engine tests under ASan + UBSan + LeakSanitizer, the unit tests of the
-# threaded modules under ThreadSanitizer, each in a build of its own that makes only the tests.
+# The unit tests under ASan + UBSan + LeakSanitizer, the unit tests of the threaded shell
+# modules under ThreadSanitizer, each in a build of its own that makes only those tests.
 asan:
 	JOBS=$(JOBS) TEST_TIMEOUT=$(TEST_TIMEOUT) scripts/sanitize address
 

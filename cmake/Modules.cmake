@@ -29,7 +29,7 @@ function(shell_module name)
       # Real-engine tests need a display and a session bus; the launcher provides both.
       set_property(TARGET ${name}_tests PROPERTY CROSSCOMPILING_EMULATOR ${M_LAUNCHER})
     endif()
-    add_dependencies(all_tests ${name}_tests)
+    add_dependencies(${M_TEST_LABELS}_tests ${name}_tests)
     gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${M_TEST_LABELS}")
   endif()
 endfunction()

@@ -1,6 +1,7 @@
 # Instrumented builds. QUENLIX_SANITIZE names the sanitizers of a build ("address,undefined" or
 # "thread"); QUENLIX_FUZZ builds the libFuzzer targets with clang, ASan and UBSan. Both apply to
-# every target, and such a build makes only the targets it runs: `all_tests` or `fuzz_targets`.
+# every target, and such a build makes only the targets it runs: `unit_tests`, `engine_tests`
+# or `fuzz_targets`.
 set(QUENLIX_SANITIZE "" CACHE STRING "Sanitizers of an instrumented build, e.g. address,undefined or thread")
 option(QUENLIX_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
 
@@ -18,8 +19,9 @@ if(QUENLIX_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# Every test executable, so that an instrumented build makes just these.
-add_custom_target(all_tests)
+# The test executables of each label, so that an instrumented build makes just those it runs.
+add_custom_target(unit_tests)
+add_custom_target(engine_tests)
 
 # A libFuzzer target: SOURCE holds LLVMFuzzerTestOneInput; its seeds live in <source>_seeds/
 # beside it (kept in the repository), and <source>.dict, when present, is its dictionary.
