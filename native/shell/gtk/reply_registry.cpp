@@ -1,6 +1,6 @@
 #include "reply_registry.hpp"
 
-#include <nlohmann/json.hpp>
+#include "shell/ipc.hpp"
 
 namespace shell::gtk {
 namespace {
@@ -52,7 +52,7 @@ void settle_reply(WebKitScriptMessageReply* reply, JSCContext* context, bool ok,
 }
 
 void refuse_reply(WebKitScriptMessageReply* reply, JSCContext* context, const std::string& message) {
-  settle(reply, context, false, nlohmann::json(message).dump());
+  settle(reply, context, false, rejection_json(message));
 }
 
 }  // namespace shell::gtk

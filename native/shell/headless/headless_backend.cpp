@@ -251,7 +251,7 @@ std::shared_ptr<Reply> HeadlessBackend::invoke(const std::string& label, const s
   auto* sim = window(label);
   auto sink = reply_to(reply);
   if (!sim) {
-    sink->send(false, Json("no window " + label).dump());
+    sink->send(false, rejection_json("no window " + label));
     return reply;
   }
   sim->observer->on_bridge_call(BridgeCall{command, std::move(payload), std::move(frame_origin), std::move(sink)});

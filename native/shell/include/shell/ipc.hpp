@@ -17,6 +17,10 @@ using Bytes = std::vector<std::uint8_t>;
 // A command's argument: the JSON value the page passed, or raw bytes.
 using Payload = std::variant<Json, Bytes>;
 
+// The JSON text of a rejection's message. A message may quote outside text: bytes that are not
+// UTF-8 become U+FFFD, so that making a rejection never throws.
+std::string rejection_json(const std::string& message);
+
 // Where a reply goes. A backend implements it; `send` may be called from any thread and is
 // called exactly once. `ok` false means `json` is the JSON text of the error string.
 class ReplySink {

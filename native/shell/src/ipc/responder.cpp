@@ -2,6 +2,10 @@
 
 namespace shell {
 
+std::string rejection_json(const std::string& message) {
+  return Json(message).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 Responder::Responder(std::unique_ptr<ReplySink> sink, std::string command)
     : sink_(std::move(sink)), command_(std::move(command)) {}
 
@@ -33,8 +37,7 @@ void Responder::resolve(const Json& value) {
 void Responder::reject(const std::string& message) {
   if (!sink_) return;
   auto sink = std::move(sink_);
-  // A message may quote outside text; bytes that are not UTF-8 become U+FFFD rather than throw.
-  sink->send(false, Json(message).dump(-1, ' ', false, Json::error_handler_t::replace));
+  sink->send(false, rejection_json(message));
 }
 
 void Responder::drop_unanswered() {

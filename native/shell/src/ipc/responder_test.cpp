@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "shell/ipc.hpp"
 
 namespace shell {
@@ -48,6 +52,30 @@ TEST(Responder, TextThatIsNotUtf8IsRejectedOnceInsteadOfThrown) {
   EXPECT_EQ(sent.count, 1);
   EXPECT_FALSE(sent.ok);
   EXPECT_EQ(Json::parse(sent.json), "cannot read caf\xef\xbf\xbd.txt");
+}
+
+// Every reply path (the responder's, the engine bridge's refusals, the headless backend's) makes
+// its rejection with rejection_json: whatever bytes a message quotes, the result is one JSON
+// string that keeps the valid text around them.
+TEST(Responder, RejectionTextIsAJsonStringForAnyBytes) {
+  const std::string nul_inside("a\0b", 3);
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"plain \"quoted\" \\ text", "plain \"quoted\" \\ text"},
+      {nul_inside, nul_inside},
+      {"caf\xc3\xa9 \xf0\x9f\x98\x80", "caf\xc3\xa9 \xf0\x9f\x98\x80"},
+      {"caf\xe9!", "caf\xef\xbf\xbd!"},            // Latin-1
+      {"end \xc3", "end \xef\xbf\xbd"},               // cut sequence
+      {"\x80x", "\xef\xbf\xbdx"},                     // lone continuation byte
+      {"\xed\xa0\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},  // a surrogate's encoding
+      {"\xc0\xaf", "\xef\xbf\xbd\xef\xbf\xbd"},                  // overlong '/'
+  };
+  for (const auto& [message, expected] : cases) {
+    std::string text;
+    ASSERT_NO_THROW(text = rejection_json(message)) << text;
+    const Json parsed = Json::parse(text);
+    ASSERT_TRUE(parsed.is_string()) << text;
+    EXPECT_EQ(parsed.get<std::string>(), expected) << text;
+  }
 }
 
 TEST(Responder, ValidValueResolvesAndDroppedResponderRejects) {
