@@ -1,7 +1,10 @@
 """The program under test as a user's session runs it: a home of its own, started, watched, ended."""
 
 import os
+import signal
 import subprocess
+import threading
+from contextlib import contextmanager
 from pathlib import Path
 
 import desktop
@@ -11,6 +14,35 @@ WINDOW_STATE = Path("app.quenlix.client") / ".window-state.json"
 
 # Proxy settings come only from a test that asks for them.
 PROXY_VARIABLES = {"http_proxy", "https_proxy", "all_proxy", "no_proxy", "ftp_proxy"}
+
+
+# The kernel keeps the first 15 bytes of a command's name.
+WEB_PROCESS_NAME = "WebKitWebProcess"[:15]
+
+
+def _command_name(pid):
+    try:
+        return Path(f"/proc/{pid}/comm").read_text().strip()
+    except OSError:
+        return ""
+
+
+def _descendants(pid):
+    """The ids of the processes below pid, children first."""
+    found, queue = [], [pid]
+    while queue:
+        parent = queue.pop(0)
+        children = []
+        # A child is listed under the thread that started it.
+        for task in Path(f"/proc/{parent}/task").glob("*"):
+            try:
+                children += (task / "children").read_text().split()
+            except OSError:
+                pass
+        for child in map(int, children):
+            found.append(child)
+            queue.append(child)
+    return found
 
 
 class Profile:
@@ -72,6 +104,35 @@ class Program:
 
     def running(self):
         return self.process.poll() is None
+
+    @contextmanager
+    def web_processes_held(self):
+        """Stops each of the engine's web processes as soon as it appears, so the window shows
+        no page while this lasts; yields the list of those stopped so far, and lets them go on
+        at the end (once the program is gone, they end by themselves)."""
+        held = []
+        done = threading.Event()
+
+        def hold():
+            while not done.is_set() and self.running():
+                for pid in _descendants(self.pid):
+                    if pid not in held and _command_name(pid).startswith(WEB_PROCESS_NAME):
+                        os.kill(pid, signal.SIGSTOP)
+                        held.append(pid)
+                done.wait(0.001)
+
+        holder = threading.Thread(target=hold, daemon=True)
+        holder.start()
+        try:
+            yield held
+        finally:
+            done.set()
+            holder.join(5)
+            for pid in held:
+                try:
+                    os.kill(pid, signal.SIGCONT)
+                except ProcessLookupError:
+                    pass
 
     def stop(self):
         """Ends the process if still running. Only the process itself: its process group can

@@ -6,7 +6,7 @@ import accessibility
 import desktop
 import menus
 from menus import menu_bar
-from observations import page_loads
+from observations import page_loads, probes
 
 CHANGED = "The workspace changed. Request the action again."
 
@@ -23,6 +23,16 @@ def open_page(server, launch, scenario):
     assert server.records.wait_for(lambda r: page_loads(r, scenario), timeout=30), f"{scenario} never loaded"
     assert accessibility.wait_for(program.pid, menu_bar, timeout=20), "the window has no menu bar"
     return program, window
+
+
+def test_a_close_before_the_first_page_has_committed_goes_on_at_once(server, launch):
+    """A window that shows no page yet holds no work and has no page to ask."""
+    program = launch()
+    with program.web_processes_held():
+        window = program.window()
+        desktop.close_through_window_manager(window)
+        assert program.wait_exit(20) == 0
+    assert not probes(server.records), "the connection screen ran while the engine was held"
 
 
 def test_a_close_waits_until_the_editor_confirms(server, launch):

@@ -85,7 +85,6 @@ def test_menu_exit_ends_with_0(unavailable, launch):
 def test_resized_window_comes_back_at_its_new_size(unavailable, launch, profile):
     first = launch()
     window = first.window()
-    assert unavailable.records.wait_for(lambda r: probes(r), timeout=20)
     desktop.resize(window, 1000, 700)
     assert desktop.wait_for_size(window, 1000, 700).width == 1000
     desktop.close_through_window_manager(window)

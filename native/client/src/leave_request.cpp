@@ -36,9 +36,11 @@ std::string leave_confirmation_script(const std::string& nonce) {
 
 bool request_native_leave(const shell::WebviewWindow& window, LeaveKind kind) {
   if (window.label() != main_window_label) return false;
-  // A page that cannot be told apart from a workspace page is treated as one.
+  // The shell reads the URL from the document that the top frame committed, so there is none
+  // only while the web view has shown no page yet: no page can hold work, and none could be
+  // asked, so the action goes on.
   auto page = window.url();
-  if (!page) return true;
+  if (!page) return false;
   if (page->scheme() != "https" || !is_workspace_url(*page)) return false;
 
   auto app = window.app_handle();

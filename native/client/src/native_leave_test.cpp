@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 #include <regex>
 #include <stdexcept>
 
@@ -92,18 +93,22 @@ TEST(NativeLeave, CloseOfAWorkspacePageWaitsForThePageAndTheNewestNonceWins) {
   EXPECT_EQ(code, 0);
 }
 
+// A window that has committed no page yet shows nothing that could be lost, and has no page to ask.
 TEST(NativeLeave, PagesThatAreNotTheWorkspaceCloseAtOnceWithoutARequest) {
-  for (const auto& page : {std::string(testing_support::launcher_page), "http://" + std::string(workspace_host()) + "/app",
-                           "https://user:secret@" + std::string(workspace_host()) + "/app",
-                           std::string("https://example.test/app")}) {
+  for (const std::optional<std::string>& page :
+       {std::optional<std::string>(), std::optional<std::string>(testing_support::launcher_page),
+        std::optional("http://" + std::string(workspace_host()) + "/app"),
+        std::optional("https://user:secret@" + std::string(workspace_host()) + "/app"),
+        std::optional<std::string>("https://example.test/app")}) {
+    const auto name = page.value_or("no page");
     testing_support::Program program;
     int code = program.run([&](HeadlessBackend& b) {
-      b.load_page("main", page);
-      EXPECT_TRUE(b.user_close("main")) << page;
-      EXPECT_TRUE(b.all_windows().front()->scripts.empty()) << page;
+      if (page) b.load_page("main", *page);
+      EXPECT_TRUE(b.user_close("main")) << name;
+      EXPECT_TRUE(b.all_windows().front()->scripts.empty()) << name;
     });
-    EXPECT_EQ(code, 0) << page;
-    EXPECT_EQ(leave_of(program).request_counter.load(), 0u) << page;
+    EXPECT_EQ(code, 0) << name;
+    EXPECT_EQ(leave_of(program).request_counter.load(), 0u) << name;
   }
 }
 

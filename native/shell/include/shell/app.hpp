@@ -34,7 +34,7 @@ class WebviewWindow {
   AppHandle app_handle() const;
 
   // The URL of the page the web view shows: its committed top-frame URL, following changes
-  // inside the document. Any thread.
+  // inside the document. It fails only while the web view has committed no page. Any thread.
   Result<url::Url> url() const;
 
   // Requests of the window. From the main thread they are carried out at once; from another
