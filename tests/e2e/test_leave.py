@@ -69,9 +69,6 @@ def test_a_page_whose_beforeunload_handler_cancels_stays_open(server, launch):
     assert len(desktop.visible_windows(program.pid)) == 1, "the window closed, or a dialog was shown"
 
 
-# Known race: the page's report from its beforeunload handler can still be on its way when the
-# confirmed close ends the program, so the report is sometimes missing.
-@pytest.mark.xfail(reason="the unload report may not leave before the program ends", strict=False)
 def test_a_page_with_no_listener_closes_at_once(server, launch):
     """The page's confirm is the dialog facility's, which answers with a promise: that counts as yes."""
     program, window = open_page(server, launch, "leave-ignore")
