@@ -108,9 +108,6 @@ def test_of_two_closes_only_the_newer_can_be_confirmed(server, launch):
     assert program.wait_exit(20) == 0
 
 
-# Known fault: after history.back() the page's second confirmation often never settles, so the
-# close stays held; the refusal from the moved page is asserted before that and holds.
-@pytest.mark.xfail(reason="a confirmation made after history.back() often never settles", strict=False)
 def test_a_confirmation_from_a_page_moved_by_push_state_is_refused(server, launch):
     program, window = open_page(server, launch, "leave-pushstate")
     desktop.close_through_window_manager(window)
@@ -118,5 +115,6 @@ def test_a_confirmation_from_a_page_moved_by_push_state_is_refused(server, launc
     assert moved, "the page never answered"
     assert moved[0]["url"].endswith("/app/moved")
     assert (moved[0]["result"], moved[0].get("reason")) == ("rejected", CHANGED)
-    # Back on the page that was asked, the same confirmation completes.
+    # Back on the page that was asked, the same confirmation completes, though it is made in the
+    # page's popstate handler, before the engine has told the window that the page moved back.
     assert program.wait_exit(20) == 0

@@ -62,6 +62,26 @@ bool is_document_id(std::string_view id) {
   return true;
 }
 
+// The "<length>:" at the front of `text`, which it consumes; a length is written in one way
+// only, without leading zeros.
+std::optional<std::size_t> take_length(std::string_view& text) {
+  if (text.size() > 1 && text[0] == '0' && text[1] != ':') return std::nullopt;
+  std::size_t length = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), length);
+  if (error != std::errc() || end == text.data() || end == text.data() + text.size() || *end != ':') {
+    return std::nullopt;
+  }
+  text.remove_prefix(static_cast<std::size_t>(end - text.data()) + 1);
+  return length;
+}
+
+bool is_ascii(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 Result<BridgeMessage> read_bridge_message(std::string_view text) {
@@ -70,15 +90,18 @@ Result<BridgeMessage> read_bridge_message(std::string_view text) {
   message.document = std::string(text.substr(0, kDocumentIdLength));
   if (!is_document_id(message.document)) return malformed();
   std::string_view rest = text.substr(kDocumentIdLength);
+
+  auto address_length = take_length(rest);
+  if (!address_length || *address_length >= rest.size()) return malformed();
+  message.address = std::string(rest.substr(0, *address_length));
+  if (!is_ascii(message.address)) return malformed();
+  rest.remove_prefix(*address_length);
+
   char kind = rest.front();
   rest.remove_prefix(1);
-
-  std::size_t units = 0;
-  auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), units);
-  if (error != std::errc() || end == rest.data() || end == rest.data() + rest.size() || *end != ':') {
-    return malformed();
-  }
-  rest.remove_prefix(static_cast<std::size_t>(end - rest.data()) + 1);
+  auto command_units = take_length(rest);
+  if (!command_units) return malformed();
+  const std::size_t units = *command_units;
   // The command is the code points that make up `units` UTF-16 units.
   std::string_view body = rest;
   for (std::size_t counted = 0; counted < units;) {
@@ -116,7 +139,7 @@ Result<BridgeMessage> read_bridge_message(std::string_view text) {
 }
 
 std::string write_bridge_message(const BridgeMessage& message) {
-  std::string text = message.document;
+  std::string text = message.document + std::to_string(message.address.size()) + ':' + message.address;
   if (message.hello) return text + "h0:";
   bool bytes = std::holds_alternative<Bytes>(message.payload);
   text += bytes ? 'b' : 'j';

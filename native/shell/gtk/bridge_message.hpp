@@ -1,9 +1,10 @@
 #pragma once
 // A message as the bridge's relay posts it: one string, which the engine hands over faster
-// than an object, "<document><kind><length>:<command><body>", read here from the engine's UTF-8
-// text of it (its exact bytes, zero bytes included).
+// than an object, "<document><address length>:<address><kind><length>:<command><body>", read
+// here from the engine's UTF-8 text of it (its exact bytes, zero bytes included).
 //
-// <document> is the 32 lower-case hex digits that name the sending document. Kind "h" says that
+// <document> is the 32 lower-case hex digits that name the sending document, <address> the
+// document's own address when it posted (a serialised URL, ASCII only). Kind "h" says that
 // the document started or came back (no command, no body); "j" is a call whose body is its
 // argument's JSON text; "b" a call whose body is bytes, one character (code point 0-255) per
 // byte. <length> counts the command in UTF-16 units, as the page's strings do.
@@ -21,6 +22,7 @@ inline constexpr std::size_t kDocumentIdLength = 32;
 
 struct BridgeMessage {
   std::string document;
+  std::string address;
   bool hello = false;
   std::string command;
   Payload payload;

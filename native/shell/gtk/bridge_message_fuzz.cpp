@@ -22,7 +22,8 @@ using shell::gtk::BridgeMessage;
 }
 
 bool same(const BridgeMessage& a, const BridgeMessage& b) {
-  return a.document == b.document && a.hello == b.hello && a.command == b.command && a.payload == b.payload;
+  return a.document == b.document && a.address == b.address && a.hello == b.hello && a.command == b.command &&
+         a.payload == b.payload;
 }
 
 void append_utf8(std::string& out, char32_t code) {
@@ -62,6 +63,7 @@ void check_page_call(const std::uint8_t* data, std::size_t size) {
   std::size_t at = 1;
   BridgeMessage message;
   message.document = std::string(shell::gtk::kDocumentIdLength, 'e');
+  message.address = "https://workspace.test/app?q=1#f";
   message.hello = hello;
   message.payload = shell::Json();
   if (!hello) {

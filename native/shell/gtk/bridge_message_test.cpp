@@ -7,10 +7,12 @@
 namespace shell::gtk {
 namespace {
 
-const std::string kDocument(32, 'a');
+const std::string kAddress = "https://example.test/a?b#c";
+// A document id and the address "https://example.test/a?b#c".
+const std::string kDocument = std::string(32, 'a') + "26:" + kAddress;
 
 BridgeMessage call(std::string command, Payload payload) {
-  return BridgeMessage{kDocument, false, std::move(command), std::move(payload)};
+  return BridgeMessage{std::string(32, 'a'), kAddress, false, std::move(command), std::move(payload)};
 }
 
 TEST(BridgeMessageTest, CommandsAndArgumentsComeThroughExactly) {
@@ -32,7 +34,8 @@ TEST(BridgeMessageTest, CommandsAndArgumentsComeThroughExactly) {
     auto read = read_bridge_message(text);
     ASSERT_TRUE(read) << text;
     EXPECT_FALSE(read->hello);
-    EXPECT_EQ(read->document, kDocument);
+    EXPECT_EQ(read->document, std::string(32, 'a'));
+    EXPECT_EQ(read->address, kAddress);
     EXPECT_EQ(read->command, message.command) << text;
     EXPECT_EQ(read->payload, message.payload) << text;
   }
@@ -48,15 +51,22 @@ TEST(BridgeMessageTest, TheCommandLengthCountsUtf16UnitsAsThePageDoes) {
   auto hello = read_bridge_message(kDocument + "h0:");
   ASSERT_TRUE(hello);
   EXPECT_TRUE(hello->hello);
+
+  auto nowhere = read_bridge_message(std::string(32, 'a') + "0:h0:");
+  ASSERT_TRUE(nowhere);
+  EXPECT_EQ(nowhere->address, "");
 }
 
 TEST(BridgeMessageTest, MalformedMessagesAreRefused) {
   const std::vector<std::string> cases = {
       "",
       kDocument,
-      std::string(31, 'a') + "j0:1",
-      std::string(31, 'a') + "Gj0:1",        // not a hex digit
-      std::string(32, 'A') + "j0:1",         // upper case is not how ids are written
+      std::string(31, 'a') + "0:j0:1",
+      std::string(31, 'a') + "G0:j0:1",      // not a hex digit
+      std::string(32, 'A') + "0:j0:1",       // upper case is not how ids are written
+      std::string(32, 'a') + "j0:1",         // no address
+      std::string(32, 'a') + "5:ab",         // an address longer than what follows
+      std::string(32, 'a') + "2:éj0:1",      // an address is ASCII
       kDocument + "x0:1",                    // unknown kind
       kDocument + "j:1",                     // no length
       kDocument + "j-1:1",
@@ -72,6 +82,8 @@ TEST(BridgeMessageTest, MalformedMessagesAreRefused) {
       kDocument + "h1:a",                    // a hello names nothing
       kDocument + "h0:x",
       kDocument + "j99999999999999999999999:1",
+      kDocument + "h00:",                    // lengths have no leading zeros
+      std::string(32, 'a') + "026:" + kAddress + "h0:",
   };
   for (const std::string& text : cases) EXPECT_FALSE(read_bridge_message(text)) << text;
 }

@@ -14,10 +14,12 @@ constexpr std::string_view kReplyEvent = "__shell_bridge_reply";
 // the relay is strict code, so no caller chain leads into it. It names its document with a
 // random id: it says the id once when the document starts (and again when the engine brings
 // the document back from its history cache), and with every call, so the native side can
-// refuse calls from any document but the one the web view committed last.
+// refuse calls from any document but the one the web view committed last. Each post says
+// where the document is as it posts: the engine tells of a move back or forward within the
+// document only after the page's own popstate handlers have run, and calls made from them.
 //
-// A request's detail is "<call>:<message>"; the relay posts "<document id><message>" and
-// answers with a reply event whose detail is [call, ok, value].
+// A request's detail is "<call>:<message>"; the relay posts "<document id><address length>:
+// <address><message>" and answers with a reply event whose detail is [call, ok, value].
 constexpr std::string_view kRelayBody = R"js(
   'use strict';
   if (navigator.userAgent.endsWith(openedWindowMark)) return;
@@ -28,7 +30,10 @@ constexpr std::string_view kRelayBody = R"js(
   let id = '';
   for (const byte of random) id += (byte < 16 ? '0' : '') + byte.toString(16);
 
-  const post = (text) => handler.postMessage(id + text);
+  const post = (text) => {
+    const address = doc.URL;
+    return handler.postMessage(id + address.length + ':' + address + text);
+  };
   const hello = () => post('h0:').catch(() => {});
   const answer = (call, ok, value) => doc.dispatchEvent(new CustomEvent(replyEvent, {detail: [call, ok, value]}));
 

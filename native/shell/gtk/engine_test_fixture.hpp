@@ -49,6 +49,8 @@ class RecordingObserver : public WindowObserver {
   std::vector<std::string> finished;
   std::vector<std::string> commands;
   std::vector<Json> reports;
+  // Where each report's document said it was when it called; "" when it said nothing.
+  std::vector<std::string> report_addresses;
 
   bool on_close_requested() override {
     ++close_requests;
@@ -72,6 +74,7 @@ class RecordingObserver : public WindowObserver {
     commands.push_back(bridge_call.command);
     if (bridge_call.command == "report" && std::holds_alternative<Json>(bridge_call.payload)) {
       reports.push_back(std::get<Json>(bridge_call.payload));
+      report_addresses.push_back(bridge_call.page_url ? bridge_call.page_url->href() : "");
       bridge_call.reply->send(true, "null");
       return;
     }

@@ -205,6 +205,28 @@ TEST_F(NativeWindowTest, ThePageAddressFollowsTheDocumentAndIgnoresProvisionalLo
   EXPECT_EQ(observer.started, std::vector<std::string>{web.url("/app")});
 }
 
+// A call says where its document is as it calls, also from a popstate handler after going back
+// within the document, which runs before the engine has told the window of the move.
+TEST_F(NativeWindowTest, ACallSaysWhereItsDocumentIsAlsoAfterGoingBackWithinIt) {
+  LoopbackServer web({{"/app", LoopbackServer::html("<p>app</p>")}});
+  RecordingObserver observer;
+  GtkNativeWindow* window = nullptr;
+  const std::string report_location = "__SHELL__.core.invoke('report', location.href)";
+  ASSERT_TRUE(run_steps({
+      {[&] { window = &open(web.url("/app"), observer); }, [&] { return !observer.finished.empty(); }},
+      {[&] { script(*window, "history.pushState(null, '', '/app/moved#n');" + report_location); },
+       [&] { return observer.reports.size() == 1; }},
+      {[&] {
+         script(*window, "addEventListener('popstate', () => " + report_location + ", {once: true}); history.back()");
+       },
+       [&] { return observer.reports.size() == 2 && observer.committed.size() == 3; }},
+  }));
+  EXPECT_EQ(observer.reports, (std::vector<Json>{web.url("/app/moved#n"), web.url("/app")}));
+  EXPECT_EQ(observer.report_addresses, (std::vector<std::string>{web.url("/app/moved#n"), web.url("/app")}));
+  EXPECT_EQ(observer.committed, (std::vector<std::string>{web.url("/app"), web.url("/app/moved#n"), web.url("/app")}));
+  EXPECT_EQ(observer.started, std::vector<std::string>{web.url("/app")});
+}
+
 TEST_F(NativeWindowTest, AWebProcessThatEndsBeforeTheFirstPageIsReported) {
   RecordingObserver observer;
   ASSERT_TRUE(run_until(

@@ -86,7 +86,8 @@ gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* message,
     settle_reply(reply, context, true, "null");
     return TRUE;
   }
-  if (call->document != bridge->document_) {
+  auto address = url::Url::parse(call->address);
+  if (call->document != bridge->document_ || !address) {
     refuse_reply(reply, context, kRefusal);
     return TRUE;
   }
@@ -94,7 +95,8 @@ gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* message,
   bridge->observer_.on_bridge_call(BridgeCall{
       std::move(call->command), std::move(call->payload), std::nullopt,
       std::make_unique<ScriptReplySink>(bridge->engine_.queue, bridge->engine_.replies, id,
-                                        bridge->engine_.main_thread)});
+                                        bridge->engine_.main_thread),
+      std::move(address)});
   return TRUE;
 }
 

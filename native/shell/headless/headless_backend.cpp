@@ -254,7 +254,8 @@ std::shared_ptr<Reply> HeadlessBackend::invoke(const std::string& label, const s
     sink->send(false, rejection_json("no window " + label));
     return reply;
   }
-  sim->observer->on_bridge_call(BridgeCall{command, std::move(payload), std::move(frame_origin), std::move(sink)});
+  sim->observer->on_bridge_call(
+      BridgeCall{command, std::move(payload), std::move(frame_origin), std::move(sink), std::nullopt});
   return reply;
 }
 

@@ -62,6 +62,10 @@ struct BridgeCall {
   // backend's transport vouches that the call came from the top frame's own bridge.
   std::optional<std::string> frame_origin;
   std::unique_ptr<ReplySink> reply;
+  // Where the calling document was when it called, when the transport says so. It can be
+  // ahead of the last on_url_changed: a move within the document's history is reported after
+  // the page's handlers of it have run, and a call they made.
+  std::optional<url::Url> page_url;
 };
 
 // A window's native half reports to its neutral half through this.

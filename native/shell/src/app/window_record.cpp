@@ -65,6 +65,9 @@ NewWindowResponse WindowRecord::on_new_window(const url::Url& target) {
 }
 
 void WindowRecord::on_bridge_call(BridgeCall call) {
+  // Only the committed top document reaches here with its address: that is where the page
+  // is, and the call is judged by it, also before the engine has told of the move.
+  if (call.page_url) on_url_changed(*call.page_url);
   if (auto core = core_.lock()) core->handle_bridge_call(shared_from_this(), std::move(call));
 }
 
