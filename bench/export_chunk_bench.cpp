@@ -1,9 +1,10 @@
 // One 64 KiB chunk of a file transfer, from the message text as the page bridge delivers it
-// (a JSON object whose "bytes" is an array of numbers) through the command dispatch to the
-// part file, against a plain write of the same bytes to a file: the limit. The figure that
-// counts is the payload rate (bytes_per_second) of each, side by side in one run.
+// (the relay's framing around a JSON object whose "bytes" is an array of numbers) through the
+// command dispatch to the part file, against a plain write of the same bytes to a file: the
+// limit. The figure that counts is the payload rate (bytes_per_second) of each, side by side in
+// one run.
 //
-//   bench/export-chunk BUILD_DIR
+//   make bench && build/bench/bench_export_chunk
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -14,12 +15,12 @@
 #include <string>
 
 #include "assembly.hpp"
+#include "bridge_message.hpp"
 #include "context.hpp"
 #include "dispatch.hpp"
 #include "exports/export_commands.hpp"
 #include "quenlix_launcher_files.hpp"
 #include "shell/headless_backend.hpp"
-#include "shell/json_reader.hpp"
 #include "url_policy.hpp"
 
 namespace {
@@ -34,13 +35,25 @@ std::string payload_bytes() {
   return bytes;
 }
 
-std::string message_text(const std::string& id, std::uint64_t offset, const std::string& bytes) {
-  std::string text = R"({"id":")" + id + R"(","offset":)" + std::to_string(offset) + R"(,"bytes":[)";
+// The bytes as the page's JSON.stringify writes them.
+std::string numbers_text(const std::string& bytes) {
+  std::string text = "[";
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     if (i) text += ',';
     text += std::to_string(static_cast<unsigned char>(bytes[i]));
   }
-  return text + "]}";
+  return text + "]";
+}
+
+std::string arguments_text(const std::string& id, std::uint64_t offset, const std::string& numbers) {
+  std::string text = R"({"id":")" + id + R"(","offset":)" + std::to_string(offset) + R"(,"bytes":)";
+  text.reserve(text.size() + numbers.size() + 1);
+  return text.append(numbers).append("}");
+}
+
+// What the engine hands the bridge: the relay's framing of the call around it.
+std::string bridge_text(const std::string& arguments) {
+  return std::string(shell::gtk::kDocumentIdLength, 'a') + "j12:export_chunk" + arguments;
 }
 
 struct NullSink : shell::ReplySink {
@@ -80,7 +93,7 @@ void PlainWrite(benchmark::State& state) {
 
 // The real program's assembly on the headless backend, window main on a workspace page; the
 // chunk goes through dispatch_command as the channel hands it over once admitted.
-template <bool kFastReader>
+template <bool kBridgeReader>
 void ExportChunkFromMessage(benchmark::State& state) {
   Folder cache;
   setenv("XDG_CACHE_HOME", cache.path.c_str(), 1);
@@ -89,11 +102,11 @@ void ExportChunkFromMessage(benchmark::State& state) {
   auto* backend = owned.get();
   auto app = quenlix::assemble().build(quenlix::build_context(files), std::move(owned));
   if (!app) return state.SkipWithError(app.error().message.c_str());
-  auto bytes = payload_bytes();
+  auto numbers = numbers_text(payload_bytes());
   backend->scenario = [&](shell::headless::HeadlessBackend& b) {
     b.load_page("main", std::string("https://") + quenlix::workspace_host() + "/app");
     auto window = *app->handle().get_webview_window("main");
-    auto call = [&](const std::string& command, shell::Json payload) {
+    auto call = [&](const std::string& command, shell::Payload payload) {
       bool ok = false;
       quenlix::dispatch_command(shell::Invoke{command, window, std::move(payload),
                                               shell::Responder(std::make_unique<NullSink>(&ok), command)});
@@ -113,9 +126,11 @@ void ExportChunkFromMessage(benchmark::State& state) {
         id = begin();
         offset = 0;
       }
-      auto text = message_text(id, offset, bytes);
+      auto arguments = arguments_text(id, offset, numbers);
+      auto text = bridge_text(arguments);
       state.ResumeTiming();
-      auto payload = kFastReader ? *shell::read_json(text) : shell::Json::parse(text, nullptr, false);
+      shell::Payload payload = kBridgeReader ? std::move(shell::gtk::read_bridge_message(text)->payload)
+                                             : shell::Json::parse(arguments, nullptr, false);
       if (!call("export_chunk", std::move(payload))) state.SkipWithError("export_chunk failed");
       offset += kChunk;
     }
@@ -126,7 +141,7 @@ void ExportChunkFromMessage(benchmark::State& state) {
 }
 
 BENCHMARK(PlainWrite)->Unit(benchmark::kMicrosecond);
-// The message read as the bridge reads it, and with the general-purpose reader alone.
+// The message read as the bridge reads it, and its argument with the general-purpose reader alone.
 BENCHMARK(ExportChunkFromMessage<true>)->Name("ExportChunkFromMessage/bridge_reader")->Unit(benchmark::kMicrosecond);
 BENCHMARK(ExportChunkFromMessage<false>)->Name("ExportChunkFromMessage/general_reader")->Unit(benchmark::kMicrosecond);
 

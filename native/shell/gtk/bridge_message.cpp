@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <optional>
 
+#include <simdjson.h>
+
 #include "shell/json_reader.hpp"
 
 namespace shell::gtk {
@@ -28,13 +30,6 @@ std::optional<char32_t> next_code_point(std::string_view& text) {
   if (!shortest || (code >= 0xd800 && code <= 0xdfff) || code > 0x10ffff) return std::nullopt;
   text.remove_prefix(length);
   return code;
-}
-
-bool valid_utf8(std::string_view text) {
-  while (!text.empty()) {
-    if (!next_code_point(text)) return false;
-  }
-  return true;
 }
 
 std::size_t utf16_units(std::string_view text) {
@@ -85,7 +80,8 @@ bool is_ascii(std::string_view text) {
 }  // namespace
 
 Result<BridgeMessage> read_bridge_message(std::string_view text) {
-  if (text.size() <= kDocumentIdLength || !valid_utf8(text)) return malformed();
+  // A file chunk's message is hundreds of kilobytes: the whole text is checked with SIMD.
+  if (text.size() <= kDocumentIdLength || !simdjson::validate_utf8(text.data(), text.size())) return malformed();
   BridgeMessage message;
   message.document = std::string(text.substr(0, kDocumentIdLength));
   if (!is_document_id(message.document)) return malformed();

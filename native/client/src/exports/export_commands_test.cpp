@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 
 #include "exports/export_test_support.hpp"
+#include "shell/json_reader.hpp"
 
 namespace quenlix {
 namespace {
@@ -23,9 +24,11 @@ class ExportCommands : public testing_support::ExportsTest {
     return reply.ok ? Json::parse(reply.json).get<std::string>() : std::string();
   }
 
+  // The chunk as the page's reader makes it of the page's JSON text.
   static std::string chunk(shell::headless::HeadlessBackend& b, const shell::AppHandle& app, const std::string& id,
                            Json offset, Json bytes) {
-    return dispatch_call(b, app, "export_chunk", Json{{"id", id}, {"offset", offset}, {"bytes", bytes}}).json;
+    auto arguments = Json{{"id", id}, {"offset", offset}, {"bytes", bytes}};
+    return dispatch_call(b, app, "export_chunk", *shell::read_json(arguments.dump())).json;
   }
 
   static std::uint64_t written(const shell::AppHandle& app) {

@@ -14,7 +14,7 @@ namespace shell {
 Result<std::string> string_argument(const Invoke& call, std::string_view key);
 // A JSON integer from 0 to 2^64-1, written without fraction or exponent.
 Result<std::uint64_t> u64_argument(const Invoke& call, std::string_view key);
-// A JSON array of integers from 0 to 255.
+// A JSON array of integers from 0 to 255, or the binary value that the page reader makes of one.
 Result<Bytes> bytes_argument(const Invoke& call, std::string_view key);
 
 std::string missing_state_message(const Invoke& call, std::string_view parameter);

@@ -2,7 +2,10 @@
 // Reading a command's JSON text as it arrives from a page. Byte arrays of file chunks are tens
 // of thousands of numbers long, which a general-purpose reader takes milliseconds over, so the
 // text is read with a SIMD parser and converted; the result is the same value, with the same
-// number kinds (unsigned, signed, with fraction or exponent), as the general reader's.
+// number kinds (unsigned, signed, with fraction or exponent), as the general reader's, with one
+// difference: a non-empty array of integers from 0 to 255 written as plain digits ("[0,17,255]",
+// as JSON.stringify writes it) is one binary value holding those bytes, not one value per
+// number. A reader of arrays takes both forms (see bytes_argument).
 
 #include <optional>
 #include <string_view>

@@ -15,7 +15,8 @@ std::string describe(const Json& value) {
     case Json::value_t::null: return "null";
     case Json::value_t::boolean: return "a boolean";
     case Json::value_t::string: return "a string";
-    case Json::value_t::array: return "an array";
+    case Json::value_t::array:
+    case Json::value_t::binary: return "an array";  // how a page's array of bytes is read
     case Json::value_t::object: return "an object";
     case Json::value_t::number_integer: return value.get<std::int64_t>() < 0 ? "a negative integer" : "an integer";
     case Json::value_t::number_unsigned: return "an integer";
@@ -59,6 +60,7 @@ Result<std::uint64_t> u64_argument(const Invoke& call, std::string_view key) {
 Result<Bytes> bytes_argument(const Invoke& call, std::string_view key) {
   auto value = lookup(call, key);
   if (!value) return value.error();
+  if ((*value)->is_binary()) return Bytes((*value)->get_binary());
   if (!(*value)->is_array()) return make_error(invalid(call, key, "expected an array of bytes, found " + describe(**value)));
   Bytes bytes;
   bytes.reserve((*value)->size());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "channel_test_support.hpp"
+#include "shell/json_reader.hpp"
 
 namespace shell {
 namespace {
@@ -41,11 +42,27 @@ TEST(Arguments, JsonTypesAreReadExactly) {
       {"bytes", Json::parse(R"({"key": [1, 256]})"), prefix + "expected an array of bytes, found an element that is above 255"},
       {"bytes", Json::parse(R"({"key": [1, -1]})"), prefix + "expected an array of bytes, found an element that is a negative integer"},
       {"bytes", Json::parse(R"({"key": "AAE="})"), prefix + "expected an array of bytes, found a string"},
+      {"bytes", Json::parse(R"({"key": [1.0]})"), prefix + "expected an array of bytes, found an element that is a number with a fraction or an exponent"},
+      {"bytes", Json::parse(R"({"key": [2, 1e2]})"), prefix + "expected an array of bytes, found an element that is a number with a fraction or an exponent"},
+      {"bytes", Json::parse(R"({"key": [1, "2"]})"), prefix + "expected an array of bytes, found an element that is a string"},
+      {"bytes", Json::parse(R"({"key": [[1]]})"), prefix + "expected an array of bytes, found an element that is an array"},
+      {"bytes", Json::parse(R"({"key": [-0, 1 , 2]})"), "bytes 3"},
+      {"bytes", Json{{"key", std::vector<int>(65537, 255)}}, "bytes 65537"},
+      {"string", Json::parse(R"({"key": [1, 2]})"), prefix + "expected a string, found an array"},
+      {"u64", Json::parse(R"({"key": [1]})"), prefix + "expected an unsigned 64-bit integer, found an array"},
       {"string", Json::parse(R"({"key": "x"})"), "string x"},
       {"string", Json::parse(R"({"other": "x"})"), prefix + "the command needs the key"},
       {"string", Json::parse(R"(["key"])"), prefix + "the command needs the key"},
       {"string", Bytes{1, 2}, prefix + "the call carries raw bytes, not a JSON object"},
   };
+
+  // Each case again as the page's reader makes it of the JSON text: an array of bytes becomes
+  // one binary value there, and must read exactly as the array does.
+  for (std::size_t at = 0, given = cases.size(); at < given; ++at) {
+    if (const auto* json = std::get_if<Json>(&cases[at].payload)) {
+      cases.push_back({cases[at].kind, *read_json(json->dump()), cases[at].expected});
+    }
+  }
 
   std::vector<std::string> seen;
   std::size_t index = 0;
