@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
   }
   // The program's limits.
   shell::net::ProbeRequest request{.url = argv[1],
-                                   .root_certificates_pem = read_file(argv[2]),
+                                   .roots = shell::net::read_root_certificates(read_file(argv[2])),
                                    .time_limit = std::chrono::seconds(15),
                                    .max_redirects = 3};
   std::promise<shell::net::ProbeResult> outcome;

@@ -33,8 +33,10 @@ void open_workspace(const shell::WebviewWindow& window, shell::OnceFunction<void
     return std::move(reply)(shell::make_error("Open the workspace from the connection screen."));
   }
 
+  // The built-in roots are read once and shared by every probe of the program's life.
+  static const auto roots = shell::net::read_root_certificates(quenlix_probe_roots());
   shell::net::ProbeRequest request{.url = workspace_url().href(),
-                                   .root_certificates_pem = std::string(quenlix_probe_roots()),
+                                   .roots = roots,
                                    .time_limit = std::chrono::seconds(QUENLIX_PROBE_TIME_LIMIT_SECONDS),
                                    .max_redirects = QUENLIX_PROBE_MAX_REDIRECTS};
   auto done = [window, reply = std::move(reply)](shell::net::ProbeResult status) mutable {

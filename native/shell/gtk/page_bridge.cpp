@@ -1,5 +1,7 @@
 #include "page_bridge.hpp"
 
+#include <string_view>
+
 #include "bridge_message.hpp"
 #include "bridge_script.hpp"
 #include "script_reply_sink.hpp"
@@ -20,17 +22,28 @@ void add_top_frame_script(WebKitUserContentManager* content, const std::string& 
   webkit_user_script_unref(script);
 }
 
-// The message's exact UTF-8 bytes, zero bytes included; none when it is not a string.
-std::optional<std::string> message_text(JSCValue* message) {
-  if (!jsc_value_is_string(message)) return std::nullopt;
-  GBytes* bytes = jsc_value_to_string_as_bytes(message);
-  if (!bytes) return std::nullopt;
-  gsize size = 0;
-  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-  std::string text(data ? data : "", size);
-  g_bytes_unref(bytes);
-  return text;
-}
+// The message's exact UTF-8 bytes, zero bytes included, read where the engine put them (a file
+// chunk's message is hundreds of kilobytes); none when it is not a string.
+class MessageText {
+ public:
+  explicit MessageText(JSCValue* message)
+      : bytes_(jsc_value_is_string(message) ? jsc_value_to_string_as_bytes(message) : nullptr) {}
+  ~MessageText() {
+    if (bytes_) g_bytes_unref(bytes_);
+  }
+  MessageText(const MessageText&) = delete;
+  MessageText& operator=(const MessageText&) = delete;
+
+  std::optional<std::string_view> view() const {
+    if (!bytes_) return std::nullopt;
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes_, &size));
+    return data ? std::string_view(data, size) : std::string_view();
+  }
+
+ private:
+  GBytes* bytes_;
+};
 
 }  // namespace
 
@@ -66,7 +79,8 @@ gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* message,
                                 WebKitScriptMessageReply* reply, gpointer self) {
   auto* bridge = static_cast<PageBridge*>(self);
   JSCContext* context = jsc_value_get_context(message);
-  auto text = message_text(message);
+  MessageText message_text(message);
+  auto text = message_text.view();
   if (!text) {
     refuse_reply(reply, context, kRefusal);
     return TRUE;

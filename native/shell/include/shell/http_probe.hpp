@@ -5,7 +5,7 @@
 // Every probe builds its own client with fixed settings: `time_limit` in total until the final
 // response head (name resolution, connection, TLS and every redirect included); redirects
 // followed up to `max_redirects`, https only; HTTP/1.1 only; certificates checked against
-// `root_certificates_pem` alone, never the system's store; proxies only from the standard
+// `roots` alone, never the system's store; proxies only from the standard
 // environment variables (https_proxy, all_proxy, no_proxy, or their upper-case spellings); no
 // header besides Host and `Accept: */*`; no connection shared with any other probe. Once the final
 // head is in, the connection is closed.
@@ -18,11 +18,17 @@
 
 namespace shell::net {
 
+// Root authorities, read once from a PEM bundle and shared by every probe that trusts them.
+// Only its certificates ("CERTIFICATE" blocks) count; each is parsed only when a chain under
+// check names it as an issuer, so a bundle of hundreds costs a probe next to nothing.
+class RootCertificates;
+std::shared_ptr<const RootCertificates> read_root_certificates(std::string_view pem);
+
 struct ProbeRequest {
   // An https URL.
   std::string url;
-  // PEM bundle of the only root authorities trusted.
-  std::string root_certificates_pem;
+  // The only root authorities trusted.
+  std::shared_ptr<const RootCertificates> roots;
   std::chrono::milliseconds time_limit;
   long max_redirects;
 };

@@ -9,6 +9,7 @@
 
 #include "network_thread.hpp"
 #include "response_head.hpp"
+#include "root_certificates.hpp"
 
 namespace shell::net {
 namespace {
@@ -17,7 +18,8 @@ using EasyHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
 
 class ProbeTransfer final : public Transfer {
  public:
-  ProbeTransfer(EasyHandle easy, std::string roots, OnceFunction<void(ProbeResult)> done)
+  ProbeTransfer(EasyHandle easy, std::shared_ptr<const RootCertificates> roots,
+                OnceFunction<void(ProbeResult)> done)
       : roots_(std::move(roots)), easy_(std::move(easy)), done_(std::move(done)) {}
 
   CURL* easy() const override { return easy_.get(); }
@@ -25,8 +27,7 @@ class ProbeTransfer final : public Transfer {
   // Builds the client: every setting below is part of the probe's contract.
   Status configure(const ProbeRequest& request) {
     CURL* easy = easy_.get();
-    // The handle borrows the roots, which outlive it, rather than copying them once per option.
-    curl_blob roots{roots_.data(), roots_.size(), CURL_BLOB_NOCOPY};
+    if (!roots_) return make_error("the probe names no root authorities");
     const CURLcode results[] = {
         curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str()),
         curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L),
@@ -39,13 +40,17 @@ class ProbeTransfer final : public Transfer {
         curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
                          std::max(1L, static_cast<long>(request.time_limit.count()))),
         // Only the given roots: the built-in default bundle and directory are switched off
-        // rather than merely overridden, for the server and for an https proxy alike.
+        // rather than merely overridden, for the server and for an https proxy alike, and
+        // every TLS context of the transfer looks its issuers up in the roots' index.
         curl_easy_setopt(easy, CURLOPT_CAINFO, static_cast<char*>(nullptr)),
         curl_easy_setopt(easy, CURLOPT_CAPATH, static_cast<char*>(nullptr)),
-        curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &roots),
         curl_easy_setopt(easy, CURLOPT_PROXY_CAINFO, static_cast<char*>(nullptr)),
         curl_easy_setopt(easy, CURLOPT_PROXY_CAPATH, static_cast<char*>(nullptr)),
-        curl_easy_setopt(easy, CURLOPT_PROXY_CAINFO_BLOB, &roots),
+        curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &ProbeTransfer::on_tls_context),
+        curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, roots_.get()),
+        // A certificate store that curl kept for the next connection would carry the roots that
+        // this probe's lookups put in it to a probe that trusts other roots.
+        curl_easy_setopt(easy, CURLOPT_CA_CACHE_TIMEOUT, 0L),
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L),
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L),
         // Nothing shared with other probes: the multi handle would otherwise pool connections
@@ -95,6 +100,11 @@ class ProbeTransfer final : public Transfer {
 
   static size_t discard_body(char*, size_t size, size_t count, void*) { return size * count; }
 
+  static CURLcode on_tls_context(CURL*, void* context, void* roots) {
+    return static_cast<const RootCertificates*>(roots)->serve(static_cast<SSL_CTX*>(context)) ? CURLE_OK
+                                                                                              : CURLE_SSL_CERTPROBLEM;
+  }
+
   ProbeResult outcome_of(CURLcode result) const {
     // The final head ended the transfer through the header callback: that is the success.
     if (final_status_ && result == CURLE_WRITE_ERROR) return *final_status_;
@@ -103,8 +113,8 @@ class ProbeTransfer final : public Transfer {
     return make_error(std::move(message));
   }
 
-  // Declared before the handle that borrows it, so that it goes after the handle.
-  std::string roots_;
+  // Declared before the handle whose TLS contexts borrow them, so that they go after it.
+  std::shared_ptr<const RootCertificates> roots_;
   EasyHandle easy_;
   OnceFunction<void(ProbeResult)> done_;
   FinalHeadDetector detector_;
@@ -121,7 +131,7 @@ void start_probe(ProbeRequest request, OnceFunction<void(ProbeResult)> done) {
   if (!easy) return std::move(done)(make_error("curl could not create a transfer"));
   // The transfer owns `done` from here; a client it cannot build is reported through it.
   auto transfer = std::make_unique<ProbeTransfer>(
-      std::move(easy), std::move(request.root_certificates_pem), std::move(done));
+      std::move(easy), std::move(request.roots), std::move(done));
   if (Status configured = transfer->configure(request); !configured) return transfer->fail(configured.error());
   (*network)->submit(std::move(transfer));
 }

@@ -46,7 +46,7 @@ TEST(HttpProbe, AnswersTheStatusOfTheFinalResponse) {
 }
 
 TEST(HttpProbe, FailsWhenTheRequestFails) {
-  const std::string ca = server().ca_pem;
+  const auto ca = read_root_certificates(server().ca_pem);
   const std::string silent = "https://127.0.0.1:" + std::to_string(server().silent_port) + "/";
   const std::string plain =
       "http://127.0.0.1:" + std::to_string(server().http_port) + "/status/200";
@@ -56,14 +56,14 @@ TEST(HttpProbe, FailsWhenTheRequestFails) {
   } cases[] = {
       {"a fourth redirect", server().request("/redirect/4")},
       {"a redirect to plain http", server().request("/to-http")},
-      {"a plain http URL", {.url = plain, .root_certificates_pem = ca, .time_limit = 15s, .max_redirects = 3}},
+      {"a plain http URL", {.url = plain, .roots = ca, .time_limit = 15s, .max_redirects = 3}},
       {"a certificate from another authority",
-       {.url = server().https_url("/status/200"), .root_certificates_pem = server().other_ca_pem,
+       {.url = server().https_url("/status/200"), .roots = read_root_certificates(server().other_ca_pem),
         .time_limit = 15s, .max_redirects = 3}},
       {"no TLS handshake in time",
-       {.url = silent, .root_certificates_pem = ca, .time_limit = 1500ms, .max_redirects = 3}},
+       {.url = silent, .roots = ca, .time_limit = 1500ms, .max_redirects = 3}},
       {"no response head in time",
-       {.url = server().https_url("/hang"), .root_certificates_pem = ca, .time_limit = 1500ms,
+       {.url = server().https_url("/hang"), .roots = ca, .time_limit = 1500ms,
         .max_redirects = 3}},
   };
   for (const auto& c : cases) {

@@ -60,13 +60,39 @@ bool a_client_on_curls_defaults_trusts(const std::string& url) {
     std::fputs("the replaced system store does not vouch for the server\n", stderr);
     std::_Exit(3);
   }
-  if (probe({.url = url, .root_certificates_pem = server().other_ca_pem, .time_limit = std::chrono::seconds(15),
-             .max_redirects = 3})
+  if (probe({.url = url, .roots = read_root_certificates(server().other_ca_pem),
+             .time_limit = std::chrono::seconds(15), .max_redirects = 3})
           .ok()) {
     std::fputs("the probe trusted the system store\n", stderr);
     std::_Exit(4);
   }
   std::_Exit(0);
+}
+
+// Roots are looked up by name as a chain needs them: among many others, behind what is no
+// certificate, and beside another root of the same name whose key signed nothing here.
+TEST(HttpProbeTrust, TrustsTheRootThatSignedWhereverItStandsInTheBundle) {
+  const std::string junk = "not PEM at all\n-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n";
+  const std::string twin = server().ca_twin_pem;
+  const struct {
+    const char* bundle;
+    std::string pem;
+    bool trusted;
+  } cases[] = {
+      {"the test CA alone", server().ca_pem, true},
+      {"the CA among others", server().other_ca_pem + junk + server().ca_pem + server().other_ca_pem, true},
+      {"the CA after a twin of its name", twin + server().ca_pem, true},
+      {"the CA before a twin of its name", server().ca_pem + twin, true},
+      {"the twin alone", twin, false},
+      {"another CA", server().other_ca_pem, false},
+      {"nothing but what is no certificate", junk, false},
+      {"an empty bundle", "", false},
+  };
+  for (const auto& c : cases) {
+    const ProbeResult result = probe({.url = server().https_url("/status/200"), .roots = read_root_certificates(c.pem),
+                                      .time_limit = std::chrono::seconds(15), .max_redirects = 3});
+    EXPECT_EQ(result.ok(), c.trusted) << c.bundle << (result ? "" : ": " + result.error().message);
+  }
 }
 
 TEST(HttpProbeTrust, IgnoresTheSystemStore) {

@@ -4,7 +4,8 @@
 Usage: probe_server.py
 
 Makes, with openssl, into a fresh temporary folder: ca.pem (the test CA), other-ca.pem (a CA
-that signs nothing here), server.pem and server.key (for 127.0.0.1 and localhost, from the test
+that signs nothing here), ca-twin.pem (a CA with the test CA's name and a key of its own, which
+signs nothing here either), server.pem and server.key (for 127.0.0.1 and localhost, from the test
 CA) and store/, laid out like Debian's /etc/ssl/certs with the test CA as its only authority.
 Then listens on 127.0.0.1:
   https   TLS (offering h2 and http/1.1, speaking only the latter), the paths below
@@ -64,9 +65,9 @@ def openssl(*args):
     subprocess.run(["openssl", *args], check=True, capture_output=True)
 
 
-def make_ca(folder, name):
+def make_ca(folder, name, subject=None):
     openssl("req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes",
-            "-days", "2", "-subj", f"/CN=Probe test {name}",
+            "-days", "2", "-subj", f"/CN=Probe test {subject or name}",
             "-keyout", f"{folder}/{name}.key", "-out", f"{folder}/{name}.pem",
             "-addext", "basicConstraints=critical,CA:TRUE",
             "-addext", "keyUsage=critical,keyCertSign,cRLSign")
@@ -75,6 +76,7 @@ def make_ca(folder, name):
 def make_certificates(folder):
     make_ca(folder, "ca")
     make_ca(folder, "other-ca")
+    make_ca(folder, "ca-twin", subject="ca")
     openssl("req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes",
             "-subj", "/CN=127.0.0.1", "-keyout", f"{folder}/server.key",
             "-out", f"{folder}/server.csr")
@@ -245,6 +247,7 @@ def serve(folder):
         "folder": folder,
         "ca": f"{folder}/ca.pem",
         "other_ca": f"{folder}/other-ca.pem",
+        "ca_twin": f"{folder}/ca-twin.pem",
         "store": f"{folder}/store",
         "events": f"{folder}/events.jsonl",
     }), flush=True)

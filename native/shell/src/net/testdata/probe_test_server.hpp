@@ -36,6 +36,7 @@ class ProbeTestServer {
   int silent_port = 0;
   std::string ca_pem;
   std::string other_ca_pem;
+  std::string ca_twin_pem;
   // A folder laid out like /etc/ssl/certs whose only authority is the test CA.
   std::string store;
 
@@ -45,8 +46,8 @@ class ProbeTestServer {
 
   // A probe of `path` on the https listener that trusts the test CA.
   ProbeRequest request(const std::string& path) const {
-    return ProbeRequest{.url = https_url(path), .root_certificates_pem = ca_pem, .time_limit = std::chrono::seconds(15),
-                        .max_redirects = 3};
+    return ProbeRequest{.url = https_url(path), .roots = read_root_certificates(ca_pem),
+                        .time_limit = std::chrono::seconds(15), .max_redirects = 3};
   }
 
   std::vector<json> events() const {
@@ -130,6 +131,7 @@ class ProbeTestServer {
     server.silent_port = ports["silent"].get<int>();
     server.ca_pem = read_file(ports["ca"].get<std::string>());
     server.other_ca_pem = read_file(ports["other_ca"].get<std::string>());
+    server.ca_twin_pem = read_file(ports["ca_twin"].get<std::string>());
     server.store = ports["store"].get<std::string>();
     server.events_path_ = ports["events"].get<std::string>();
     return server;
