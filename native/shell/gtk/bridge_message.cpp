@@ -142,7 +142,7 @@ std::string write_bridge_message(const BridgeMessage& message) {
   text += std::to_string(utf16_units(message.command));
   text += ':';
   text += message.command;
-  if (!bytes) return text + std::get<Json>(message.payload).dump();
+  if (!bytes) return text + plain_json(std::get<Json>(message.payload)).dump();
   for (std::uint8_t byte : std::get<Bytes>(message.payload)) {
     if (byte < 0x80) {
       text += static_cast<char>(byte);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "bridge_message.hpp"
+#include "shell/json_reader.hpp"
 
 namespace shell::gtk {
 namespace {
@@ -28,6 +29,8 @@ TEST(BridgeMessageTest, CommandsAndArgumentsComeThroughExactly) {
       call("bytes", Bytes{0, 0, 0}),
       call("bytes", Bytes{}),
       call("9", Json::array({1, "é", "\xf0\x9f\x98\x80"})),
+      // The page reader keeps an array of bytes as one binary value; it goes out as the array.
+      call("export_chunk", *read_json(R"({"id":"1","bytes":[0,255,7],"more":[[1],[2.5]]})")),
   };
   for (const BridgeMessage& message : cases) {
     auto text = write_bridge_message(message);

@@ -15,6 +15,7 @@
 
 #include "native_window.hpp"
 #include "shell/gtk_backend.hpp"
+#include "shell/json_reader.hpp"
 
 namespace shell::gtk::testing {
 
@@ -32,7 +33,7 @@ class RecordingObserver : public WindowObserver {
   // Bridge calls other than "report" go here; the default answers "echo" and fails the rest.
   std::function<void(BridgeCall&)> call = [](BridgeCall& call) {
     if (call.command == "echo" && std::holds_alternative<Json>(call.payload)) {
-      call.reply->send(true, std::get<Json>(call.payload).dump());
+      call.reply->send(true, plain_json(std::get<Json>(call.payload)).dump());
     } else {
       call.reply->send(false, R"("unknown command")");
     }

@@ -17,4 +17,8 @@ namespace shell {
 // The JSON value of `text`, or none when it is no JSON.
 std::optional<Json> read_json(std::string_view text);
 
+// `value` with each binary value written out as the array of numbers that it was read from, as
+// the page wrote it: what to write `value` as JSON text from.
+Json plain_json(const Json& value);
+
 }  // namespace shell

@@ -57,6 +57,21 @@ class Converter {
 
 }  // namespace
 
+Json plain_json(const Json& value) {
+  if (value.is_binary()) return Json(std::vector<std::uint64_t>(value.get_binary().begin(), value.get_binary().end()));
+  if (value.is_array()) {
+    Json array = Json::array();
+    for (const Json& item : value) array.push_back(plain_json(item));
+    return array;
+  }
+  if (value.is_object()) {
+    Json object = Json::object();
+    for (auto item = value.begin(); item != value.end(); ++item) object[item.key()] = plain_json(item.value());
+    return object;
+  }
+  return value;
+}
+
 std::optional<Json> read_json(std::string_view text) {
   auto lifted = lift_byte_arrays(text);
   std::string_view rest = lifted ? std::string_view(lifted->rest) : text;

@@ -21,22 +21,6 @@ bool same(const Json& a, const Json& b) {
   return true;
 }
 
-// The value with each binary value written out as the array of numbers that it stands for.
-Json as_arrays(const Json& value) {
-  if (value.is_binary()) return Json(std::vector<std::uint64_t>(value.get_binary().begin(), value.get_binary().end()));
-  if (value.is_array()) {
-    Json array = Json::array();
-    for (const auto& item : value) array.push_back(as_arrays(item));
-    return array;
-  }
-  if (value.is_object()) {
-    Json object = Json::object();
-    for (auto item = value.begin(); item != value.end(); ++item) object[item.key()] = as_arrays(item.value());
-    return object;
-  }
-  return value;
-}
-
 TEST(JsonReader, ReadsWhatTheGeneralReaderReadsWithTheSameNumberKinds) {
   for (const char* text : {
            R"({"id":"17","offset":0,"bytes":[0,1,255,7]})", R"([1,-1,0,1.5,2e3,-0.0,18446744073709551615,-9223372036854775808])",
@@ -46,7 +30,7 @@ TEST(JsonReader, ReadsWhatTheGeneralReaderReadsWithTheSameNumberKinds) {
            R"([18446744073709551616,[1,2]])"}) {
     auto fast = read_json(text);
     ASSERT_TRUE(fast) << text;
-    EXPECT_TRUE(same(as_arrays(*fast), Json::parse(text))) << text << " read as " << fast->dump();
+    EXPECT_TRUE(same(plain_json(*fast), Json::parse(text))) << text << " read as " << fast->dump();
   }
 }
 
@@ -106,7 +90,7 @@ TEST(JsonReader, ReadsLongArraysOfBytesExactly) {
   for (const std::string& text : texts) {
     auto fast = read_json(text);
     ASSERT_TRUE(fast) << text;
-    EXPECT_TRUE(same(as_arrays(*fast), Json::parse(text))) << text;
+    EXPECT_TRUE(same(plain_json(*fast), Json::parse(text))) << text;
   }
   EXPECT_TRUE(read_json("[" + every + "]")->is_binary());
   EXPECT_FALSE(read_json("[" + every + ",256]")->is_binary());
