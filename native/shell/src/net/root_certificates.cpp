@@ -70,7 +70,12 @@ int find_by_subject(X509_LOOKUP* lookup, X509_LOOKUP_TYPE type, const X509_NAME*
   const auto* roots = static_cast<const RootCertificates*>(X509_LOOKUP_get_method_data(lookup));
   if (type != X509_LU_X509 || !roots) return 0;
   OwnedX509 first = roots->add_roots_named(name, X509_LOOKUP_get_store(lookup));
-  return first && X509_OBJECT_set1_X509(found, first.get());
+  if (!first || !X509_OBJECT_set1_X509(found, first.get())) return 0;
+  // The caller takes a reference of its own to what a lookup finds and never releases `found`
+  // (the library's own lookups hand out the store's object), so `found` only borrows the root,
+  // which the store keeps alive.
+  X509_free(first.get());
+  return 1;
 }
 
 X509_LOOKUP_METHOD* index_lookup() {
