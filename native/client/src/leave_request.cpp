@@ -41,7 +41,7 @@ bool request_native_leave(const shell::WebviewWindow& window, LeaveKind kind) {
   // asked, so the action goes on.
   auto page = window.url();
   if (!page) return false;
-  if (page->scheme() != "https" || !is_workspace_url(*page)) return false;
+  if (!is_workspace_page(*page)) return false;
 
   auto app = window.app_handle();
   auto nonce = begin_leave_request(*native_leave_state(app), page->href(), kind);

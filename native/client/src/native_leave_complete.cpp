@@ -1,6 +1,5 @@
 #include "native_leave_complete.hpp"
 
-#include "config.hpp"
 #include "native_leave.hpp"
 #include "url_policy.hpp"
 
@@ -43,7 +42,7 @@ CommandResult carry_out(const shell::WebviewWindow& window, NativeLeave& leave, 
 CommandResult native_leave_complete(const shell::WebviewWindow& window, const std::string& nonce) {
   auto page = window.url();
   if (!page) return shell::make_error("The workspace is unavailable.");
-  if (window.label() != main_window_label || page->scheme() != "https" || !is_workspace_url(*page)) {
+  if (!is_main_on_workspace(window, *page)) {
     return shell::make_error("Only the current Quenlix workspace can finish this action.");
   }
   auto leave = native_leave_state(window.app_handle());

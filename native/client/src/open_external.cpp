@@ -1,6 +1,5 @@
 #include "open_external.hpp"
 
-#include "config.hpp"
 #include "url_policy.hpp"
 
 namespace quenlix {
@@ -15,7 +14,7 @@ constexpr const char* kLinkNotOpened = "The link could not be opened. Try again.
 CommandResult open_external(const shell::WebviewWindow& window, const std::string& url) {
   auto page = window.url();
   if (!page) return shell::make_error("The workspace is unavailable.");
-  if (window.label() != main_window_label || page->scheme() != "https" || !is_workspace_url(*page)) {
+  if (!is_main_on_workspace(window, *page)) {
     return shell::make_error("Open references from your Quenlix workspace.");
   }
   auto link = shell::url::Url::parse(url);

@@ -1,15 +1,11 @@
 #include "url_policy.hpp"
 
+#include "config.hpp"
 #include "shell/fatal.hpp"
 
 namespace quenlix {
 
 namespace {
-
-// The shell's private scheme for built-in files. Its plain-http form is not served by this
-// build: the engine resolves any "*.localhost" host to this machine, where any process may
-// answer for it.
-constexpr std::string_view private_scheme = "app";
 
 void open_outside(const shell::AppHandle& app, const shell::url::Url& target) {
   // The system's own handler decides; a link it cannot open is dropped without a word.
@@ -32,14 +28,15 @@ bool is_external_url(const shell::url::Url& url) {
   return url.password().empty();
 }
 
-bool is_app_url(const shell::url::Url& url) {
-  if (url.scheme() != private_scheme || !url.host() || url.host()->text != "localhost") return false;
-  return !url.port() && url.username().empty() && url.password().empty();
-}
-
 bool is_workspace_url(const shell::url::Url& url) {
   if (!url.username().empty() || !url.password().empty()) return false;
   return url.origin() == workspace_url().origin();
+}
+
+bool is_workspace_page(const shell::url::Url& page) { return is_workspace_url(page) && page.scheme() == "https"; }
+
+bool is_main_on_workspace(const shell::WebviewWindow& window, const shell::url::Url& page) {
+  return window.label() == main_window_label && is_workspace_page(page);
 }
 
 bool handle_navigation(const shell::AppHandle& app, const shell::url::Url& target) {

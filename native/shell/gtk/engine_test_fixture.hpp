@@ -16,11 +16,12 @@
 #include "native_window.hpp"
 #include "shell/gtk_backend.hpp"
 #include "shell/json_reader.hpp"
+#include "shell/local_origin.hpp"
 
 namespace shell::gtk::testing {
 
-inline constexpr const char* kScheme = "app";
-inline std::string app_url(const std::string& path) { return std::string(kScheme) + "://localhost" + path; }
+inline constexpr std::string_view kScheme = kLocalScheme;
+inline std::string app_url(const std::string& path) { return std::string(kLocalOrigin) + path; }
 
 // Records what a window reports and answers the hooks as told.
 class RecordingObserver : public WindowObserver {

@@ -22,7 +22,7 @@ constexpr const char* unavailable = "The file transfer is unavailable.";
 
 std::optional<std::string> require_workspace_window(const shell::WebviewWindow& window) {
   auto page = window.url();
-  if (!page || !is_workspace_url(*page) || page->scheme() != "https") {
+  if (!page || !is_workspace_page(*page)) {
     return std::string("Open files from your Quenlix workspace.");
   }
   return std::nullopt;

@@ -136,7 +136,7 @@ struct WindowSpec {
 
 struct BackendSettings {
   std::string app_id;
-  // The private scheme that serves the built-in files at "<scheme>://localhost/<path>".
+  // The private scheme that serves the built-in files (shell::kLocalScheme in the program).
   std::string scheme;
   // Serves one built-in file by its URL path; called on the main thread.
   std::function<FileResponse(std::string_view path)> serve_file;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "shell/local_origin.hpp"
 #include "window_record.hpp"
 
 namespace shell {
@@ -10,7 +11,7 @@ namespace shell {
 AppCore::AppCore(Registrations registrations, Context context, std::unique_ptr<Backend> backend)
     : registrations_(std::move(registrations)),
       context_(std::move(context)),
-      channel_(context_.authority, registrations_.plugins, std::move(registrations_.command_handler), scheme),
+      channel_(context_.authority, registrations_.plugins, std::move(registrations_.command_handler)),
       files_(context_.assets, context_.config.security),
       backend_(std::move(backend)) {}
 
@@ -103,7 +104,7 @@ void AppCore::handle_bridge_call(const std::shared_ptr<WindowRecord>& record, Br
 
 std::string AppCore::start_url(const std::string& start_page) const {
   if (url::Url::parse(start_page)) return start_page;
-  return std::string(scheme) + "://localhost/" + start_page;
+  return local_url(start_page);
 }
 
 }  // namespace shell

@@ -57,9 +57,6 @@ class AppCore final : public AppEvents, public std::enable_shared_from_this<AppC
   FileResponse serve_file(std::string_view path) const { return files_.serve(path); }
   std::string start_url(const std::string& start_page) const;
 
-  // The private scheme of the built-in files: "<scheme>://localhost/".
-  static constexpr const char* scheme = "app";
-
  private:
   Registrations registrations_;
   Context context_;

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app_core.hpp"
+#include "shell/local_origin.hpp"
 #include "window_record.hpp"
 
 namespace shell {
@@ -56,7 +57,7 @@ Result<App> Builder::build(Context context, std::unique_ptr<Backend> backend) {
 
   BackendSettings settings;
   settings.app_id = built.config.identity.identifier;
-  settings.scheme = AppCore::scheme;
+  settings.scheme = kLocalScheme;
   std::weak_ptr<AppCore> weak = core;
   settings.serve_file = [weak](std::string_view path) {
     auto alive = weak.lock();

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "shell/local_origin.hpp"
+
 namespace shell {
 
 namespace {
@@ -26,12 +28,8 @@ std::optional<PluginCommand> plugin_command(std::string_view name) {
 }  // namespace
 
 CommandChannel::CommandChannel(std::shared_ptr<const acl::Authority> authority,
-                               const std::vector<Plugin>& plugins, CommandHandler command_handler,
-                               std::string local_scheme)
-    : authority_(std::move(authority)),
-      plugins_(plugins),
-      command_handler_(std::move(command_handler)),
-      local_scheme_(std::move(local_scheme)) {}
+                               const std::vector<Plugin>& plugins, CommandHandler command_handler)
+    : authority_(std::move(authority)), plugins_(plugins), command_handler_(std::move(command_handler)) {}
 
 void CommandChannel::handle(const WebviewWindow& window, BridgeCall call) const {
   Responder responder(std::move(call.reply), call.command);
@@ -46,7 +44,7 @@ void CommandChannel::handle(const WebviewWindow& window, BridgeCall call) const 
   }
 
   acl::Caller caller{window.label(), window.label(), std::nullopt};
-  if (!is_local(*page)) caller.remote_url = *page;
+  if (!is_local_origin(*page)) caller.remote_url = *page;
   if (auto admitted = authority_->resolve(call.command, caller); !admitted) {
     return responder.reject(admitted.error().message);
   }
@@ -65,14 +63,6 @@ void CommandChannel::handle(const WebviewWindow& window, BridgeCall call) const 
   if (!command_handler_) return responder.reject(unknown);
   Invoke invoke{call.command, window, std::move(call.payload), std::move(responder)};
   if (!command_handler_(std::move(invoke))) invoke.responder.reject(unknown);
-}
-
-bool CommandChannel::is_local(const url::Url& page) const {
-  // Exactly the origin the backend serves: no port, no credentials, and no plain-http form,
-  // which would be any local process that answers for "*.localhost".
-  const auto& host = page.host();
-  if (page.scheme() != local_scheme_ || !host || host->text != "localhost") return false;
-  return !page.port() && page.username().empty() && page.password().empty();
 }
 
 }  // namespace shell

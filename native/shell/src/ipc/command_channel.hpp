@@ -14,21 +14,17 @@ namespace shell {
 
 class CommandChannel {
  public:
-  // `plugins` outlives the channel; `local_scheme` is the private scheme of the built-in files.
+  // `plugins` outlives the channel.
   CommandChannel(std::shared_ptr<const acl::Authority> authority, const std::vector<Plugin>& plugins,
-                 CommandHandler command_handler, std::string local_scheme);
+                 CommandHandler command_handler);
 
   // A call from the page that `window`'s web view committed last, as the engine reported it.
   void handle(const WebviewWindow& window, BridgeCall call) const;
-
-  // Whether a page is on the shell's own origin for built-in files.
-  bool is_local(const url::Url& page) const;
 
  private:
   std::shared_ptr<const acl::Authority> authority_;
   const std::vector<Plugin>& plugins_;
   CommandHandler command_handler_;
-  std::string local_scheme_;
 };
 
 }  // namespace shell
