@@ -22,7 +22,7 @@ bool is_hidden_character(gunichar c) {
 }
 
 std::string visible_last_segment(std::string_view suggested) {
-  gchar* valid = g_utf8_make_valid(suggested.data(), static_cast<gssize>(suggested.size()));
+  g_autofree gchar* valid = g_utf8_make_valid(suggested.data(), static_cast<gssize>(suggested.size()));
   std::string segment;
   for (const gchar* p = valid; *p; p = g_utf8_next_char(p)) {
     gunichar c = g_utf8_get_char(p);
@@ -32,7 +32,6 @@ std::string visible_last_segment(std::string_view suggested) {
       segment.append(p, static_cast<std::size_t>(g_utf8_next_char(p) - p));
     }
   }
-  g_free(valid);
   return segment;
 }
 

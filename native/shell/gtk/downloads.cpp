@@ -43,9 +43,8 @@ std::string top_document_uri(WebKitWebView* view) {
 // Created here, so that it is ours alone to replace and remove: the engine deletes whatever
 // lies at a download's destination when the download fails.
 std::optional<std::string> create_temporary_beside(const std::string& destination, std::string& error) {
-  gchar* folder = g_path_get_dirname(destination.c_str());
-  gchar* pattern = g_build_filename(folder, ".download-XXXXXX", nullptr);
-  g_free(folder);
+  g_autofree gchar* folder = g_path_get_dirname(destination.c_str());
+  g_autofree gchar* pattern = g_build_filename(folder, ".download-XXXXXX", nullptr);
   int fd = g_mkstemp_full(pattern, O_RDWR | O_CLOEXEC, 0666);
   std::optional<std::string> path;
   if (fd >= 0) {
@@ -54,7 +53,6 @@ std::optional<std::string> create_temporary_beside(const std::string& destinatio
   } else {
     error = g_strerror(errno);
   }
-  g_free(pattern);
   return path;
 }
 
@@ -72,10 +70,9 @@ bool received_everything(WebKitDownload* download) {
 }
 
 void report_failure(const std::string& destination, const std::string& reason) {
-  gchar* name = g_filename_display_basename(destination.c_str());
+  g_autofree gchar* name = g_filename_display_basename(destination.c_str());
   show_message_dialog(kFailureTitle, std::string("The file could not be saved as \u201c") + name +
                                          "\u201d: " + reason + ".");
-  g_free(name);
 }
 
 }  // namespace
@@ -180,10 +177,9 @@ void Downloads::on_answer(WebKitDownload* download, SaveResult answer) {
   }
   active.destination = *answer.value();
   active.temporary = *temporary;
-  gchar* uri = g_filename_to_uri(temporary->c_str(), nullptr, nullptr);
+  g_autofree gchar* uri = g_filename_to_uri(temporary->c_str(), nullptr, nullptr);
   webkit_download_set_allow_overwrite(download, TRUE);
   webkit_download_set_destination(download, uri);
-  g_free(uri);
 }
 
 void Downloads::on_failed(WebKitDownload* download, GError* error, gpointer self) {

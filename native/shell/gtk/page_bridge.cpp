@@ -15,11 +15,10 @@ constexpr const char* kRefusal = "command refused";
 void add_top_frame_script(WebKitUserContentManager* content, const std::string& source, const char* world) {
   constexpr auto frames = WEBKIT_USER_CONTENT_INJECT_TOP_FRAME;
   constexpr auto start = WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START;
-  WebKitUserScript* script =
+  g_autoptr(WebKitUserScript) script =
       world ? webkit_user_script_new_for_world(source.c_str(), frames, start, world, nullptr, nullptr)
             : webkit_user_script_new(source.c_str(), frames, start, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
-  webkit_user_script_unref(script);
 }
 
 // The message's exact UTF-8 bytes, zero bytes included, read where the engine put them (a file

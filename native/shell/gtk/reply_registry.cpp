@@ -10,41 +10,36 @@ void settle(WebKitScriptMessageReply* reply, JSCContext* context, bool ok, const
   std::string envelope = ok ? "[true," : "[false,";
   envelope += json;
   envelope += ']';
-  JSCValue* value = jsc_value_new_from_json(context, envelope.c_str());
-  if (!value || jsc_value_is_undefined(value)) {
-    if (value) g_object_unref(value);
+  auto value = GObjectPtr<JSCValue>::adopt(jsc_value_new_from_json(context, envelope.c_str()));
+  if (!value || jsc_value_is_undefined(value.get())) {
     jsc_context_clear_exception(context);
-    value = jsc_value_new_from_json(context, R"([false,"the reply is not JSON"])");
+    constexpr const char* kNotJson = R"([false,"the reply is not JSON"])";
+    value = GObjectPtr<JSCValue>::adopt(jsc_value_new_from_json(context, kNotJson));
   }
-  webkit_script_message_reply_return_value(reply, value);
-  g_object_unref(value);
+  webkit_script_message_reply_return_value(reply, value.get());
 }
 
 }  // namespace
 
 ReplyRegistry::~ReplyRegistry() {
   for (auto& [id, waiting] : waiting_) {
-    settle(waiting.reply, waiting.context, false, R"("the shell has shut down")");
-    webkit_script_message_reply_unref(waiting.reply);
-    g_object_unref(waiting.context);
+    settle(waiting.reply.get(), waiting.context.get(), false, R"("the shell has shut down")");
   }
 }
 
 std::uint64_t ReplyRegistry::add(WebKitScriptMessageReply* reply, JSCContext* context) {
   std::uint64_t id = next_id_++;
-  waiting_.emplace(id, Waiting{webkit_script_message_reply_ref(reply),
-                               static_cast<JSCContext*>(g_object_ref(context))});
+  waiting_.emplace(id, Waiting{ReplyPtr(webkit_script_message_reply_ref(reply)),
+                               GObjectPtr<JSCContext>::retain(context)});
   return id;
 }
 
 void ReplyRegistry::answer(std::uint64_t id, bool ok, const std::string& json) {
   auto found = waiting_.find(id);
   if (found == waiting_.end()) return;
-  Waiting waiting = found->second;
+  Waiting waiting = std::move(found->second);
   waiting_.erase(found);
-  settle(waiting.reply, waiting.context, ok, json);
-  webkit_script_message_reply_unref(waiting.reply);
-  g_object_unref(waiting.context);
+  settle(waiting.reply.get(), waiting.context.get(), ok, json);
 }
 
 void settle_reply(WebKitScriptMessageReply* reply, JSCContext* context, bool ok, const std::string& json) {

@@ -6,8 +6,11 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
+
+#include "gobject_ptr.hpp"
 
 namespace shell::gtk {
 
@@ -26,9 +29,13 @@ class ReplyRegistry {
   void answer(std::uint64_t id, bool ok, const std::string& json);
 
  private:
+  struct ReplyUnref {
+    void operator()(WebKitScriptMessageReply* reply) const { webkit_script_message_reply_unref(reply); }
+  };
+  using ReplyPtr = std::unique_ptr<WebKitScriptMessageReply, ReplyUnref>;
   struct Waiting {
-    WebKitScriptMessageReply* reply;
-    JSCContext* context;
+    ReplyPtr reply;
+    GObjectPtr<JSCContext> context;
   };
   std::unordered_map<std::uint64_t, Waiting> waiting_;
   std::uint64_t next_id_ = 1;

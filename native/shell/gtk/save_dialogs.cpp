@@ -31,10 +31,8 @@ void SaveDialogs::on_response(GtkDialog* dialog, gint response, gpointer self) {
   dialogs->open_.erase(found);
   std::optional<std::string> path;
   if (response == GTK_RESPONSE_ACCEPT) {
-    if (char* chosen = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
-      path = chosen;
-      g_free(chosen);
-    }
+    g_autofree char* chosen = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
+    if (chosen) path = chosen;
   }
   request->settle(std::move(path));
   gtk_widget_destroy(GTK_WIDGET(dialog));

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "gobject_ptr.hpp"
+
 namespace shell::gtk {
 namespace {
 
@@ -13,13 +15,11 @@ struct SchemeServer {
   std::function<FileResponse(std::string_view path)> serve;
 };
 
-GInputStream* body_stream(Bytes body) {
+GObjectPtr<GInputStream> body_stream(Bytes body) {
   auto* bytes = new Bytes(std::move(body));
-  GBytes* wrapped = g_bytes_new_with_free_func(
+  g_autoptr(GBytes) wrapped = g_bytes_new_with_free_func(
       bytes->data(), bytes->size(), [](gpointer data) { delete static_cast<Bytes*>(data); }, bytes);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(wrapped);
-  g_bytes_unref(wrapped);
-  return stream;
+  return GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(wrapped));
 }
 
 void answer(WebKitURISchemeRequest* request, gpointer data) {
@@ -29,18 +29,18 @@ void answer(WebKitURISchemeRequest* request, gpointer data) {
   // some other code made on the same context gets nothing.
   WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
   if (!view || !server->context->web_views.contains(view)) {
-    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED, "not served here");
+    g_autoptr(GError) error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED, "not served here");
     webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
     return;
   }
 
   const char* path = webkit_uri_scheme_request_get_path(request);
   FileResponse file = server->serve(path ? path : "/");
   gint64 length = static_cast<gint64>(file.body.size());
-  GInputStream* stream = body_stream(std::move(file.body));
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
-  g_object_unref(stream);
+  auto stream = body_stream(std::move(file.body));
+  auto owned =
+      GObjectPtr<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(stream.get(), length));
+  WebKitURISchemeResponse* response = owned.get();
   webkit_uri_scheme_response_set_status(response, static_cast<guint>(file.status), nullptr);
   if (!file.content_type.empty()) {
     webkit_uri_scheme_response_set_content_type(response, file.content_type.c_str());
@@ -52,7 +52,6 @@ void answer(WebKitURISchemeRequest* request, gpointer data) {
     webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
   }
   webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
 }
 
 }  // namespace

@@ -17,9 +17,8 @@ SignalConnection::SignalConnection(SignalConnection&& other) noexcept {
 SignalConnection& SignalConnection::operator=(SignalConnection&& other) noexcept {
   if (this == &other) return *this;
   disconnect();
-  gpointer instance = g_weak_ref_get(&other.instance_);
+  g_autoptr(GObject) instance = static_cast<GObject*>(g_weak_ref_get(&other.instance_));
   g_weak_ref_set(&instance_, instance);
-  if (instance) g_object_unref(instance);
   handler_id_ = std::exchange(other.handler_id_, 0);
   g_weak_ref_set(&other.instance_, nullptr);
   return *this;
@@ -32,10 +31,8 @@ SignalConnection::~SignalConnection() {
 
 void SignalConnection::disconnect() {
   if (handler_id_ == 0) return;
-  if (gpointer instance = g_weak_ref_get(&instance_)) {
-    g_signal_handler_disconnect(instance, handler_id_);
-    g_object_unref(instance);
-  }
+  g_autoptr(GObject) instance = static_cast<GObject*>(g_weak_ref_get(&instance_));
+  if (instance) g_signal_handler_disconnect(instance, handler_id_);
   handler_id_ = 0;
   g_weak_ref_set(&instance_, nullptr);
 }

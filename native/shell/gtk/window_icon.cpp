@@ -2,11 +2,14 @@
 
 #include <gtk/gtk.h>
 
+#include "gobject_ptr.hpp"
+
 namespace shell::gtk {
 namespace {
 
 GdkPixbuf* decode(const Bytes& image) {
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+  auto owned_loader = GObjectPtr<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new());
+  GdkPixbufLoader* loader = owned_loader.get();
   GdkPixbuf* pixbuf = nullptr;
   if (gdk_pixbuf_loader_write(loader, image.data(), image.size(), nullptr) &&
       gdk_pixbuf_loader_close(loader, nullptr)) {
@@ -15,7 +18,6 @@ GdkPixbuf* decode(const Bytes& image) {
   } else {
     gdk_pixbuf_loader_close(loader, nullptr);
   }
-  g_object_unref(loader);
   return pixbuf;
 }
 
