@@ -6,7 +6,8 @@ set(SHELL_ACL_TABLES_TOOL ${CMAKE_CURRENT_LIST_DIR}/../native/shell/tools/acl_ta
 #                  WORKSPACE_HOST <host> FUNCTION_PREFIX <name>)
 #
 # Checks a program's permission and capability definitions, resolves the capabilities for the
-# platform and makes the static library <target> with <name>_manifests() and <name>_grants(),
+# platform and makes the static library <target> with <name>_manifests() and
+# <name>_grants(capabilities), which holds the grants of the capabilities it is given,
 # declared in "<name>_acl_tables.hpp". A definition that does not check out fails the build.
 function(shell_acl_tables target)
   cmake_parse_arguments(A "" "PERMISSIONS;CAPABILITIES;PLATFORM;WORKSPACE_HOST;FUNCTION_PREFIX" "" ${ARGN})

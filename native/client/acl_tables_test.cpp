@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cctype>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ using shell::acl::ManifestTable;
 using shell::acl::Remote;
 
 const std::string workspace_host = QUENLIX_WORKSPACE_HOST;
+
+// The configuration's capability references, in its order.
+const std::vector<std::string> kConfiguredCapabilities = {"launcher", "mobile-output", "desktop-lifecycle"};
 
 const std::vector<std::string> program_commands = {
     "export_begin",          "export_cancel", "export_chunk",  "export_finish",
@@ -122,7 +126,7 @@ std::vector<std::string> pattern_texts(const std::vector<shell::acl::Glob>& patt
 }
 
 TEST(QuenlixGrants, GrantExactlyTwoCommandsInWindowMain) {
-  const shell::acl::GrantTable table = quenlix_grants();
+  const shell::acl::GrantTable table = quenlix_grants(kConfiguredCapabilities);
   ASSERT_EQ(keys(table.allowed_commands), (std::vector<std::string>{"native_leave_complete", "open_workspace"}));
 
   const auto& leave = table.allowed_commands.at("native_leave_complete");
@@ -154,6 +158,24 @@ TEST(QuenlixGrants, GrantExactlyTwoCommandsInWindowMain) {
   EXPECT_TRUE(table.has_app_manifest);
 }
 
+TEST(QuenlixGrants, HoldOnlyTheCapabilitiesTheConfigurationNames) {
+  struct Case {
+    std::vector<std::string> capabilities;
+    std::vector<std::string> commands;
+  };
+  const Case cases[] = {
+      {{}, {}},
+      {{"launcher"}, {"open_workspace"}},
+      {{"desktop-lifecycle"}, {"native_leave_complete"}},
+      {{"mobile-output"}, {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(keys(quenlix_grants(c.capabilities).allowed_commands), c.commands)
+        << testing::PrintToString(c.capabilities);
+  }
+  EXPECT_THROW(quenlix_grants({"launcher", "no-such-capability"}), std::invalid_argument);
+}
+
 Caller launcher(const char* window) { return Caller{window, window, std::nullopt}; }
 
 Caller page(const std::string& url, const char* window) {
@@ -161,7 +183,7 @@ Caller page(const std::string& url, const char* window) {
 }
 
 TEST(QuenlixGrants, AdmitOnlyTheLauncherAndWorkspaceCommandsOfWindowMain) {
-  const Authority authority(quenlix_manifests(), quenlix_grants());
+  const Authority authority(quenlix_manifests(), quenlix_grants(kConfiguredCapabilities));
   const std::string workspace = "https://" + workspace_host;
   struct Case {
     std::string command;

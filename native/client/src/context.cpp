@@ -38,7 +38,7 @@ shell::Context build_context(std::shared_ptr<const shell::AssetTable> files) {
   context.default_icon = default_window_icon();
   context.package = package_info();
   auto manifests = quenlix_manifests();
-  auto grants = quenlix_grants();
+  auto grants = quenlix_grants(context.config.security.capabilities);
   context.authority = std::make_shared<const shell::acl::Authority>(std::move(manifests), std::move(grants));
   context.assets = std::move(files);
   context.page_scripts = shell::facilities::page_apis();

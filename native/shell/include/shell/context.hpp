@@ -31,7 +31,7 @@ struct SecurityConfig {
   // Whether the shell may add the built-in scripts' hashes to the policy it sends.
   bool shell_may_change_policy = true;
   bool freeze_prototype = false;
-  // Capability identifiers whose resolved grants the authority holds.
+  // The capabilities whose grants the program's authority holds, by identifier.
   std::vector<std::string> capabilities;
   // The page bridge as a global object in every page.
   bool global_page_api = true;
