@@ -187,21 +187,19 @@ struct Caller {
   bool is_local() const { return !remote_url.has_value(); }
 };
 
-struct Admission {
-  // The grants that admitted the call; they point into the authority that made the decision.
-  // Empty only for a program command that a local page may call unchecked.
-  std::vector<const Grant*> grants;
-};
+// A refused page command in the one wording pages see: "Command <command> <reason>.".
+inline constexpr std::string_view kNotAllowed = "is not allowed";
+inline constexpr std::string_view kNotAllowedToPage = "is not allowed to this page";
+inline constexpr std::string_view kDeniedToPage = "is denied to this page";
+Error refusal(std::string_view command, std::string_view reason);
 
 class Authority {
  public:
   Authority(ManifestTable manifests, GrantTable grants);
-  // No grants at all: refuses every command. For use before the real tables exist.
-  static Authority deny_all();
 
-  // Admits the call with its matching grants, or refuses it with one line of English that
-  // names the command. Every command without a matching grant is refused.
-  Result<Admission> resolve(std::string_view command, const Caller& caller) const;
+  // Admits the call, or refuses it with one line of English that names the command. Every
+  // command without a matching grant is refused.
+  Status resolve(std::string_view command, const Caller& caller) const;
 
   const ManifestTable& manifests() const { return manifests_; }
   const GrantTable& grants() const { return grants_; }

@@ -28,37 +28,27 @@ const std::vector<Grant>* find_grants(const CommandGrants& table, std::string_vi
   return entry == table.end() ? nullptr : &entry->second;
 }
 
+
+}  // namespace
+
 Error refusal(std::string_view command, std::string_view reason) {
   return make_error("Command " + std::string(command) + " " + std::string(reason) + ".");
 }
 
-}  // namespace
-
 Authority::Authority(ManifestTable manifests, GrantTable grants)
     : manifests_(std::move(manifests)), grants_(std::move(grants)) {}
 
-Authority Authority::deny_all() {
-  GrantTable nothing;
-  nothing.has_app_manifest = true;
-  return Authority({}, std::move(nothing));
-}
+Status Authority::resolve(std::string_view command, const Caller& caller) const {
+  if (!grants_.has_app_manifest && caller.is_local() && is_program_command(command)) return {};
 
-Result<Admission> Authority::resolve(std::string_view command, const Caller& caller) const {
-  if (!grants_.has_app_manifest && caller.is_local() && is_program_command(command)) return Admission{};
-
+  auto matches = [&](const Grant& grant) { return grant_matches(grant, caller); };
   if (const auto* denied = find_grants(grants_.denied_commands, command)) {
-    for (const Grant& grant : *denied) {
-      if (grant_matches(grant, caller)) return refusal(command, "is denied to this page");
-    }
+    if (std::any_of(denied->begin(), denied->end(), matches)) return refusal(command, kDeniedToPage);
   }
   const auto* allowed = find_grants(grants_.allowed_commands, command);
-  if (allowed == nullptr) return refusal(command, "is not allowed");
-  Admission admission;
-  for (const Grant& grant : *allowed) {
-    if (grant_matches(grant, caller)) admission.grants.push_back(&grant);
-  }
-  if (admission.grants.empty()) return refusal(command, "is not allowed to this page");
-  return admission;
+  if (allowed == nullptr) return refusal(command, kNotAllowed);
+  if (std::none_of(allowed->begin(), allowed->end(), matches)) return refusal(command, kNotAllowedToPage);
+  return {};
 }
 
 }  // namespace shell::acl

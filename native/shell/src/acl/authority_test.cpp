@@ -47,52 +47,47 @@ struct DecisionCase {
   const char* what;
   const char* command;
   Caller caller;
-  std::size_t admitted_grants;  // 0: refused
-  const char* refusal;          // the refusal's wording, when refused
+  bool admitted;
+  const char* refusal;  // the refusal's wording, when refused
 };
 
 TEST(Authority, DecidesByDenyThenOriginThenLabels) {
   const Authority authority({}, sample_table());
   const DecisionCase cases[] = {
-      {"local grant, local page", "open_workspace", local_page("main"), 1, nullptr},
-      {"local grant, remote page", "open_workspace", remote_page("https://workspace.example/app", "main"), 0,
+      {"local grant, local page", "open_workspace", local_page("main"), true, nullptr},
+      {"local grant, remote page", "open_workspace", remote_page("https://workspace.example/app", "main"), false,
        "is not allowed to this page"},
-      {"local grant, other window", "open_workspace", local_page("other"), 0, "is not allowed to this page"},
+      {"local grant, other window", "open_workspace", local_page("other"), false, "is not allowed to this page"},
       {"remote grant, any path, query and fragment", "native_leave_complete",
-       remote_page("https://workspace.example/a/b?c=d#e", "main"), 1, nullptr},
-      {"remote grant, local page", "native_leave_complete", local_page("main"), 0, "is not allowed to this page"},
-      {"remote grant, http page", "native_leave_complete", remote_page("http://workspace.example/app", "main"), 0,
+       remote_page("https://workspace.example/a/b?c=d#e", "main"), true, nullptr},
+      {"remote grant, local page", "native_leave_complete", local_page("main"), false, "is not allowed to this page"},
+      {"remote grant, http page", "native_leave_complete", remote_page("http://workspace.example/app", "main"), false,
        "is not allowed to this page"},
-      {"remote grant, other host", "native_leave_complete", remote_page("https://evil.test/app", "main"), 0,
+      {"remote grant, other host", "native_leave_complete", remote_page("https://evil.test/app", "main"), false,
        "is not allowed to this page"},
-      {"no entry: default deny, local page", "export_cancel", local_page("main"), 0, "is not allowed"},
+      {"no entry: default deny, local page", "export_cancel", local_page("main"), false, "is not allowed"},
       {"no entry: default deny, plugin", "plugin:printing|print_current",
-       remote_page("https://workspace.example/app", "main"), 0, "is not allowed"},
+       remote_page("https://workspace.example/app", "main"), false, "is not allowed"},
       {"deny entry whose origin matches", "export_begin",
-       remote_page("https://workspace.example/admin/users", "main"), 0, "is denied to this page"},
+       remote_page("https://workspace.example/admin/users", "main"), false, "is denied to this page"},
       {"deny entries whose origin or window differ", "export_begin",
-       remote_page("https://workspace.example/files", "main"), 1, nullptr},
-      {"deny entry with a matching window", "plugin:dialog|message", local_page("settings"), 0,
+       remote_page("https://workspace.example/files", "main"), true, nullptr},
+      {"deny entry with a matching window", "plugin:dialog|message", local_page("settings"), false,
        "is denied to this page"},
       {"deny entry for local pages, remote page", "plugin:dialog|message",
-       remote_page("https://workspace.example/app", "settings"), 1, nullptr},
-      {"deny entry for another window", "plugin:dialog|message", local_page("main"), 1, nullptr},
-      {"every matching grant is kept", "open_external", local_page("main"), 2, nullptr},
-      {"only the matching grants are kept", "open_external", local_page("other"), 1, nullptr},
-      {"web-view pattern", "plugin:fs|exists", remote_page("https://workspace.example/", "main", "reader-2"), 1,
+       remote_page("https://workspace.example/app", "settings"), true, nullptr},
+      {"deny entry for another window", "plugin:dialog|message", local_page("main"), true, nullptr},
+      {"two matching grants", "open_external", local_page("main"), true, nullptr},
+      {"one of two grants matches", "open_external", local_page("other"), true, nullptr},
+      {"web-view pattern", "plugin:fs|exists", remote_page("https://workspace.example/", "main", "reader-2"), true,
        nullptr},
-      {"web-view pattern, other web view", "plugin:fs|exists", remote_page("https://workspace.example/", "main"), 0,
+      {"web-view pattern, other web view", "plugin:fs|exists", remote_page("https://workspace.example/", "main"), false,
        "is not allowed to this page"},
   };
   for (const auto& c : cases) {
     auto decision = authority.resolve(c.command, c.caller);
-    if (c.admitted_grants > 0) {
-      ASSERT_TRUE(decision) << c.what << ": " << decision.error().message;
-      EXPECT_EQ(decision->grants.size(), c.admitted_grants) << c.what;
-      for (const Grant* admitted : decision->grants) {
-        const auto& listed = authority.grants().allowed_commands.at(c.command);
-        EXPECT_TRUE(admitted >= listed.data() && admitted < listed.data() + listed.size()) << c.what;
-      }
+    if (c.admitted) {
+      EXPECT_TRUE(decision) << c.what << ": " << decision.error().message;
     } else {
       ASSERT_FALSE(decision) << c.what;
       EXPECT_EQ(decision.error().message, std::string("Command ") + c.command + " " + c.refusal + ".") << c.what;
@@ -106,15 +101,15 @@ TEST(Authority, WithoutAnAppManifestLocalPagesCallProgramCommandsUnchecked) {
   table.denied_commands["export_cancel"] = {grant(Local{}, {"*"})};
   const Authority authority({}, std::move(table));
 
-  auto unchecked = authority.resolve("export_cancel", local_page("other"));
-  ASSERT_TRUE(unchecked);
-  EXPECT_TRUE(unchecked->grants.empty());
+  EXPECT_TRUE(authority.resolve("export_cancel", local_page("other")));
   EXPECT_FALSE(authority.resolve("export_cancel", remote_page("https://workspace.example/", "main")));
   EXPECT_FALSE(authority.resolve("plugin:fs|exists", local_page("main")));
 }
 
-TEST(Authority, DenyAllRefusesEveryCommand) {
-  const Authority authority = Authority::deny_all();
+TEST(Authority, AnEmptyTableRefusesEveryCommand) {
+  GrantTable nothing;
+  nothing.has_app_manifest = true;
+  const Authority authority({}, std::move(nothing));
   for (const char* command : {"open_workspace", "plugin:dialog|message", ""}) {
     EXPECT_FALSE(authority.resolve(command, local_page("main"))) << command;
     EXPECT_FALSE(authority.resolve(command, remote_page("https://workspace.example/", "main"))) << command;

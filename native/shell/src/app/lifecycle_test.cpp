@@ -21,7 +21,9 @@ Context minimal_context(std::vector<WindowEntry> windows = {}) {
   context.config.identity.identifier = "test.app";
   context.config.windows = std::move(windows);
   context.assets = std::make_shared<const AssetTable>();
-  context.authority = std::make_shared<const acl::Authority>(acl::Authority::deny_all());
+  acl::GrantTable nothing;
+  nothing.has_app_manifest = true;
+  context.authority = std::make_shared<const acl::Authority>(acl::ManifestTable{}, std::move(nothing));
   return context;
 }
 

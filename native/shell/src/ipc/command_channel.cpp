@@ -8,8 +8,6 @@ namespace shell {
 
 namespace {
 
-std::string refusal(const std::string& command) { return "command " + command + " is not allowed for this page"; }
-
 struct PluginCommand {
   std::string plugin;
   std::string command;
@@ -37,11 +35,10 @@ void CommandChannel::handle(const WebviewWindow& window, BridgeCall call) const 
   // The caller is the top frame's current page, as the engine reported it; nothing
   // the page's script says about itself is believed.
   auto page = window.url();
-  if (!page) return responder.reject(refusal(call.command));
+  bool borrowed = page && call.frame_origin &&
+                  (page->origin().is_opaque() || *call.frame_origin != page->origin().serialize());
   // A frame must not borrow the grants of the page that embeds it.
-  if (call.frame_origin && (page->origin().is_opaque() || *call.frame_origin != page->origin().serialize())) {
-    return responder.reject(refusal(call.command));
-  }
+  if (!page || borrowed) return responder.reject(acl::refusal(call.command, acl::kNotAllowedToPage).message);
 
   acl::Caller caller{window.label(), window.label(), std::nullopt};
   if (!is_local_origin(*page)) caller.remote_url = *page;
