@@ -19,18 +19,14 @@ ActiveExport::~ActiveExport() {
   if (!part_path.empty()) ::unlink(part_path.c_str());
 }
 
-Exports::Lock::~Lock() {
-  if (guard_.owns_lock() && std::uncaught_exceptions() > exceptions_) slot_->poisoned = true;
-}
-
 Exports::Exports() : slot_(std::make_unique<Slot>()) {}
 Exports::Exports(Exports&&) noexcept = default;
 Exports::~Exports() = default;
 
 std::optional<Exports::Lock> Exports::lock() {
-  Lock held(*slot_);
-  if (slot_->poisoned) return std::nullopt;
-  return held;
+  auto held = slot_->lock();
+  if (!held) return std::nullopt;
+  return Lock(std::move(*held));
 }
 
 }  // namespace quenlix

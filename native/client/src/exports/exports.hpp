@@ -3,14 +3,13 @@
 // poisoned once a holder has ended by an exception.
 
 #include <cstdint>
-#include <exception>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
 #include "exports/file_handle.hpp"
+#include "shell/guarded.hpp"
 
 namespace quenlix {
 
@@ -31,29 +30,21 @@ class ActiveExport {
 };
 
 class Exports {
-  struct Slot {
-    std::mutex mutex;
-    bool poisoned = false;
-    std::optional<ActiveExport> active;
-  };
+  using Slot = shell::Guarded<std::optional<ActiveExport>>;
 
  public:
   // Access to the slot while the mutex is held. A holder that ends by an exception poisons it.
   class Lock {
    public:
-    explicit Lock(Slot& slot) : slot_(&slot), guard_(slot.mutex) {}
-    Lock(Lock&&) noexcept = default;
-    Lock& operator=(Lock&&) = delete;
-    ~Lock();
-    std::optional<ActiveExport>& active() { return slot_->active; }
+    std::optional<ActiveExport>& active() { return *held_; }
 
    private:
     friend class Exports;
-    Slot* slot_;
-    std::unique_lock<std::mutex> guard_;
-    int exceptions_ = std::uncaught_exceptions();
+    explicit Lock(Slot::Lock held) : held_(std::move(held)) {}
+    Slot::Lock held_;
   };
 
+  // The slot sits apart, so that the state can move into the application's registry.
   Exports();
   Exports(Exports&&) noexcept;
   ~Exports();
