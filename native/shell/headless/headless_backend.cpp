@@ -175,8 +175,9 @@ bool HeadlessBackend::run_until(const std::function<bool()>& done, std::chrono::
   auto deadline = std::chrono::steady_clock::now() + limit;
   for (;;) {
     run_until_idle();
-    if (done()) return true;
+    // Under the lock, as a sink on another thread records its reply.
     std::unique_lock lock(mutex_);
+    if (done()) return true;
     if (!posted_.wait_until(lock, deadline, [&] { return !queue_.empty() || done(); })) return false;
   }
 }

@@ -149,7 +149,7 @@ TEST_F(ExportSave, ANewTransferMayBeginWhileTheDialogIsOpen) {
     auto reply = std::make_shared<shell::headless::Reply>();
     ASSERT_TRUE(dispatch_command(shell::Invoke{
         "export_finish", *app.get_webview_window("main"), Json{{"id", first}, {"size", 5}},
-        shell::Responder(std::make_unique<testing_support::PostingSink>(b, reply), "export_finish")}));
+        shell::Responder(b.reply_to(reply), "export_finish")}));
     ASSERT_TRUE(b.run_until([&] { return dialog_open; }));
 
     // The slot is free: commands for the old id find nothing, a page load leaves the save alone.

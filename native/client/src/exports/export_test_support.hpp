@@ -64,33 +64,11 @@ class ExportsTest : public ::testing::Test {
   TempFolder cache_;
 };
 
-// A reply posted to the main thread, so that run_until sees it from any thread.
-class PostingSink final : public shell::ReplySink {
- public:
-  PostingSink(shell::headless::HeadlessBackend& backend, std::shared_ptr<shell::headless::Reply> reply)
-      : backend_(backend), reply_(std::move(reply)) {}
-  void send(bool ok, std::string json) override {
-    backend_.post([reply = reply_, ok, json = std::move(json)] {
-      *reply = {true, ok, json, reply->answers + 1};
-    });
-  }
-
- private:
-  shell::headless::HeadlessBackend& backend_;
-  std::shared_ptr<shell::headless::Reply> reply_;
-};
-
 // One call of `command` from the page that window `label` shows, answered and waited for.
 inline shell::headless::Reply dispatch_call(shell::headless::HeadlessBackend& backend, const shell::AppHandle& app,
                                             const std::string& command, shell::Json payload,
                                             const std::string& label = "main") {
-  auto reply = std::make_shared<shell::headless::Reply>();
-  auto window = app.get_webview_window(label);
-  EXPECT_TRUE(window) << label;
-  EXPECT_TRUE(dispatch_command(shell::Invoke{command, *window, std::move(payload),
-                                             shell::Responder(std::make_unique<PostingSink>(backend, reply), command)}));
-  EXPECT_TRUE(backend.run_until([&] { return reply->settled; })) << command;
-  return *reply;
+  return *dispatch_from(backend, app, label, std::nullopt, command, std::move(payload));
 }
 
 inline shell::Json byte_array(const std::string& bytes) {

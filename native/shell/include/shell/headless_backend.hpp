@@ -71,8 +71,8 @@ class HeadlessBackend final : public Backend {
   // Playing the user and the page, from the scenario (the main thread).
   void run_until_idle();
   // Runs posted work until `done` holds, waiting for work from other threads without
-  // polling. False when `limit` passed first. `done` is also checked under the backend's lock,
-  // where it may read replies but must not call the backend.
+  // polling. False when `limit` passed first. `done` is checked under the backend's lock, where
+  // it may read replies that sinks on any thread record, but must not call the backend.
   bool run_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20));
   SimWindow* window(const std::string& label);
   std::vector<std::shared_ptr<SimWindow>> all_windows() const { return windows_; }
