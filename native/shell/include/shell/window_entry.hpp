@@ -1,5 +1,10 @@
 #pragma once
 // A window's description as configured: identity, placement, frame and web view settings.
+//
+// Every window option of the configuration has a field here. These have no effect on this
+// platform, and no backend reads them; they stay so that a configuration keeps stating them:
+// `shadow`, `content_protected`, `serve_over_https`, `drag_drop_handler`, `zoom_hotkeys`,
+// `browser_extensions` and `autofill`.
 
 #include <optional>
 #include <string>
