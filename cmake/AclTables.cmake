@@ -29,5 +29,6 @@ function(shell_acl_tables target)
     VERBATIM)
   add_library(${target} STATIC ${outputs})
   target_include_directories(${target} PUBLIC ${out_dir})
-  target_link_libraries(${target} PUBLIC shell_acl)
+  # The stock catalogue that the manifests join is made from the shell's facilities.
+  target_link_libraries(${target} PUBLIC shell_core)
 endfunction()

@@ -48,8 +48,9 @@ struct Manifest {
 // Manifests by namespace, byte-wise. The program's own manifest is stored as "__app-acl__".
 using ManifestTable = std::map<std::string, Manifest>;
 
-// The shell's own catalogue: one manifest per facility ("dialog", "fs", "opener",
-// "window-state") and the base manifest "core". It grants nothing by itself.
+// The shell's own catalogue: one manifest per facility of facilities::stock_facilities(), made
+// from its description, and the base manifest "core". It grants nothing by itself. Defined
+// with the facilities (shell_core).
 ManifestTable stock_manifests();
 
 // ---------------------------------------------------------------------------------------------

@@ -37,18 +37,24 @@ void exists(Invoke& call) {
   call.responder.resolve(std::filesystem::exists(*path, error));
 }
 
+constexpr std::string_view kPageFunctions = R"JS(    readTextFile: (path) => invoke("read_text_file", { path }),
+    writeTextFile: (path, contents) => invoke("write_text_file", { path, contents }),
+    exists: (path) => invoke("exists", { path }),
+)JS";
+
 }  // namespace
 
-Plugin file_system() {
-  Plugin plugin;
-  plugin.name = "fs";
-  plugin.dispatch = [](Invoke&& call) {
-    if (call.command == "read_text_file") return read_text_file(call), true;
-    if (call.command == "write_text_file") return write_text_file(call), true;
-    if (call.command == "exists") return exists(call), true;
-    return false;
-  };
-  return plugin;
+// Without scopes every command reaches any path, so none is harmless.
+Facility file_system_facility() {
+  return {.name = "fs",
+          .commands = {{"read_text_file", false, read_text_file},
+                       {"write_text_file", false, write_text_file},
+                       {"exists", false, exists}},
+          .page_member = "fs",
+          .page_functions = kPageFunctions,
+          .page_script = std::nullopt};
 }
+
+Plugin file_system() { return plugin_of(file_system_facility()); }
 
 }  // namespace shell::facilities

@@ -7,10 +7,7 @@ namespace {
 
 // Clicks on web, mail and telephone links that ask for a new window, or are made with Ctrl
 // or Shift, would open a browser window inside the program; the system should open them.
-constexpr const char* kClickScript = R"JS((() => {
-  const core = window.__SHELL__ && window.__SHELL__.core;
-  if (!core) return;
-  const opened = new Set(["http:", "https:", "mailto:", "tel:"]);
+constexpr std::string_view kClickScript = R"JS(  const opened = new Set(["http:", "https:", "mailto:", "tel:"]);
   document.addEventListener("click", (event) => {
     if (event.defaultPrevented || event.button !== 0 || event.metaKey || event.altKey) return;
     const link = event.target instanceof Element ? event.target.closest("a[href]") : null;
@@ -23,32 +20,38 @@ constexpr const char* kClickScript = R"JS((() => {
     }
     if (!opened.has(address.protocol)) return;
     event.preventDefault();
-    core.invoke("plugin:opener|open_url", { url: address.href }).catch(() => {});
+    invoke("open_url", { url: address.href }).catch(() => {});
   });
-})();)JS";
+)JS";
+
+constexpr std::string_view kPageFunctions = R"JS(    openUrl: (url) => invoke("open_url", { url: String(url) }),
+)JS";
 
 bool openable(const url::Url& target) {
   const auto& scheme = target.scheme();
   return scheme == "http" || scheme == "https" || scheme == "mailto" || scheme == "tel";
 }
 
+void open_url(Invoke& call) {
+  auto text = string_argument(call, "url");
+  if (!text) return call.responder.reject(text.error().message);
+  auto target = url::Url::parse(*text);
+  if (!target || !openable(*target)) return call.responder.reject("cannot open " + *text);
+  auto opened = call.window.app_handle().open_url(target->href());
+  opened ? call.responder.resolve(nullptr) : call.responder.reject(opened.error().message);
+}
+
 }  // namespace
 
-Plugin opener() {
-  Plugin plugin;
-  plugin.name = "opener";
-  plugin.page_script = kClickScript;
-  plugin.dispatch = [](Invoke&& call) {
-    if (call.command != "open_url") return false;
-    auto text = string_argument(call, "url");
-    if (!text) return call.responder.reject(text.error().message), true;
-    auto target = url::Url::parse(*text);
-    if (!target || !openable(*target)) return call.responder.reject("cannot open " + *text), true;
-    auto opened = call.window.app_handle().open_url(target->href());
-    opened ? call.responder.resolve(nullptr) : call.responder.reject(opened.error().message);
-    return true;
-  };
-  return plugin;
+// Any URL would reach the system's handlers, so the command is not harmless.
+Facility opener_facility() {
+  return {.name = "opener",
+          .commands = {{"open_url", false, open_url}},
+          .page_member = "opener",
+          .page_functions = kPageFunctions,
+          .page_script = kClickScript};
 }
+
+Plugin opener() { return plugin_of(opener_facility()); }
 
 }  // namespace shell::facilities

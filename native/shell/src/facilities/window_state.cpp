@@ -35,38 +35,43 @@ Status save(const AppHandle& app, const std::string& file_name) {
   return write_window_states(*file, states);
 }
 
+constexpr std::string_view kPageFunctions = R"JS(    saveWindowState: () => invoke("save_window_state", {}),
+    restoreState: (label) => invoke("restore_state", { label }),
+    filename: () => invoke("filename", {}),
+)JS";
+
 }  // namespace
 
+Facility window_state_facility(std::string file_name) {
+  auto save_window_state = [file_name](Invoke& call) {
+    auto saved = save(call.window.app_handle(), file_name);
+    saved ? call.responder.resolve(nullptr) : call.responder.reject(saved.error().message);
+  };
+  auto restore_state = [file_name](Invoke& call) {
+    auto label = string_argument(call, "label");
+    if (!label) return call.responder.reject(label.error().message);
+    auto window = call.window.app_handle().get_webview_window(*label);
+    if (window) restore(*window, file_name);
+    call.responder.resolve(nullptr);
+  };
+  auto filename = [file_name](Invoke& call) { call.responder.resolve(file_name); };
+  return {.name = "window-state",
+          .commands = {{"save_window_state", true, save_window_state},
+                       {"restore_state", true, restore_state},
+                       {"filename", true, filename}},
+          .page_member = "windowState",
+          .page_functions = kPageFunctions,
+          .page_script = std::nullopt};
+}
+
 Plugin window_state(std::string file_name) {
-  Plugin plugin;
-  plugin.name = "window-state";
+  Plugin plugin = plugin_of(window_state_facility(file_name));
   plugin.on_window_created = [file_name](const WebviewWindow& window) { restore(window, file_name); };
   plugin.on_window_event = [file_name](const WebviewWindow& window, WindowEvent& event) {
     if (event.kind == WindowEventKind::close_requested) (void)save(window.app_handle(), file_name);
   };
   plugin.on_run_event = [file_name](const AppHandle& app, RunEvent& event) {
     if (event.kind == RunEventKind::exit) (void)save(app, file_name);
-  };
-  plugin.dispatch = [file_name](Invoke&& call) {
-    auto app = call.window.app_handle();
-    if (call.command == "save_window_state") {
-      auto saved = save(app, file_name);
-      saved ? call.responder.resolve(nullptr) : call.responder.reject(saved.error().message);
-      return true;
-    }
-    if (call.command == "restore_state") {
-      auto label = string_argument(call, "label");
-      if (!label) return call.responder.reject(label.error().message), true;
-      auto window = app.get_webview_window(*label);
-      if (window) restore(*window, file_name);
-      call.responder.resolve(nullptr);
-      return true;
-    }
-    if (call.command == "filename") {
-      call.responder.resolve(file_name);
-      return true;
-    }
-    return false;
   };
   return plugin;
 }
