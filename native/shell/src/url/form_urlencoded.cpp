@@ -1,4 +1,4 @@
-// application/x-www-form-urlencoded parsing and serialisation (what URLSearchParams does with
+// URL Standard, 5.1 and 5.2: application/x-www-form-urlencoded parsing and serializing (what URLSearchParams does with
 // a query).
 
 #include "percent_encoding.hpp"

@@ -1,5 +1,6 @@
-// The host parser: IPv6 in brackets, opaque hosts of non-special URLs, and domains (through
-// domain to ASCII), which become IPv4 addresses when they end in a number.
+// URL Standard, 3.5 Host parsing: the host parser and the opaque-host parser. IPv6 in
+// brackets, opaque hosts of non-special URLs, and domains (through domain to ASCII, 3.3 IDNA),
+// which become IPv4 addresses when they end in a number.
 
 #include "host.hpp"
 
@@ -10,6 +11,7 @@
 
 namespace shell::url::detail {
 
+// 3.2 Host miscellaneous: forbidden host and domain code points.
 bool is_forbidden_host_code_point(unsigned char c) {
   switch (c) {
     case 0x00: case 0x09: case 0x0A: case 0x0D: case ' ': case '#': case '/': case ':':
@@ -26,7 +28,7 @@ bool is_forbidden_domain_code_point(unsigned char c) {
 
 namespace {
 
-// The opaque-host parser.
+// 3.5 Host parsing: the opaque-host parser (steps 2 and 3 are validation errors alone).
 std::optional<Host> parse_opaque_host(std::string_view input) {
   for (const char c : input) {
     if (is_forbidden_host_code_point(static_cast<unsigned char>(c))) return std::nullopt;
@@ -39,6 +41,7 @@ std::optional<Host> parse_opaque_host(std::string_view input) {
 
 }  // namespace
 
+// 3.5 Host parsing: the host parser.
 std::optional<Host> parse_host(std::string_view input, bool is_opaque) {
   if (!input.empty() && input.front() == '[') {
     if (input.size() < 2 || input.back() != ']') return std::nullopt;

@@ -1,4 +1,5 @@
-// The IPv4 parser, number parser, "ends in a number" and the IPv4 serializer.
+// URL Standard, 3.5 Host parsing: the IPv4 parser, the IPv4 number parser and the
+// ends-in-a-number checker; 3.6 Host serializing: the IPv4 serializer.
 
 #include <vector>
 

@@ -1,4 +1,5 @@
-// The IPv6 parser and serializer.
+// URL Standard, 3.5 Host parsing: the IPv6 parser; 3.6 Host serializing: the IPv6
+// serializer, with finding the compressed piece index.
 
 #include <utility>
 

@@ -1,4 +1,9 @@
-// The basic URL parser's state machine (without state override: nothing here offers setters).
+// URL Standard, 4.4 URL parsing: the basic URL parser, without url, state override and
+// encoding (nothing here offers setters, and every query is UTF-8). Comments number the steps
+// as the Standard does; steps that apply only with a state override, and validation errors,
+// which change no result, are left out. The states follow the Standard as it stood when the
+// tests in testdata/ were taken; a later revision adds a step to the opaque path state for a
+// space before "?" or "#", which this parser does not take.
 
 #include <cstddef>
 
@@ -100,8 +105,9 @@ class Parser {
   bool special_ = false;
 };
 
-// Strips leading and trailing C0 controls and spaces, removes tabs and newlines, and turns
-// ill-formed UTF-8 into U+FFFD so that the state machine sees scalar values.
+// Basic URL parser, steps 1.3 and 3: strips leading and trailing C0 controls and spaces and
+// removes tabs and newlines. Ill-formed UTF-8 becomes U+FFFD, as the input is a scalar value
+// string.
 void Parser::prepare(std::string_view input) {
   while (!input.empty() && is_c0_control_or_space(input.front())) input.remove_prefix(1);
   while (!input.empty() && is_c0_control_or_space(input.back())) input.remove_suffix(1);
@@ -137,6 +143,7 @@ void Parser::prepare(std::string_view input) {
   in_ = input;
 }
 
+// 4.2 URL miscellaneous: shorten a URL's path.
 void Parser::shorten_path() {
   std::string& path = url_.path_;
   if (url_.scheme_ == "file" && has_single_segment(path) &&
@@ -147,6 +154,7 @@ void Parser::shorten_path() {
   if (slash != std::string::npos) path.resize(slash);
 }
 
+// Basic URL parser, steps 4 to 10.
 std::optional<Url> Parser::run() {
   Url& url = url_;
   std::string buffer;
@@ -159,36 +167,38 @@ std::optional<Url> Parser::run() {
     const int c = p < n ? static_cast<unsigned char>(in_[static_cast<std::size_t>(p)]) : kEof;
     switch (state) {
       case State::scheme_start:
+        // 1.
         if (detail::is_ascii_alpha(c)) {
           buffer.push_back(detail::ascii_lower(static_cast<char>(c)));
           state = State::scheme;
-        } else {
+        } else {  // 2.
           state = State::no_scheme;
           --p;
         }
         break;
 
       case State::scheme:
+        // 1.
         if (detail::is_ascii_alphanumeric(c) || c == '+' || c == '-' || c == '.') {
           buffer.push_back(detail::ascii_lower(static_cast<char>(c)));
-        } else if (c == ':') {
-          set_scheme(std::move(buffer));
-          buffer.clear();
-          if (url.scheme_ == "file") {
+        } else if (c == ':') {  // 2.
+          set_scheme(std::move(buffer));  // 2.2
+          buffer.clear();                 // 2.4
+          if (url.scheme_ == "file") {    // 2.5
             state = State::file;
-          } else if (special_ && base_ != nullptr && base_->scheme_ == url.scheme_) {
+          } else if (special_ && base_ != nullptr && base_->scheme_ == url.scheme_) {  // 2.6
             state = State::special_relative_or_authority;
-          } else if (special_) {
+          } else if (special_) {  // 2.7
             state = State::special_authority_slashes;
-          } else if (remaining_starts_with(p, '/')) {
+          } else if (remaining_starts_with(p, '/')) {  // 2.8
             state = State::path_or_authority;
             ++p;
-          } else {
+          } else {  // 2.9
             url.opaque_path_ = true;
             url.path_.clear();
             state = State::opaque_path;
           }
-        } else {
+        } else {  // 3.
           buffer.clear();
           state = State::no_scheme;
           p = -1;  // start over from the first code point
@@ -196,60 +206,63 @@ std::optional<Url> Parser::run() {
         break;
 
       case State::no_scheme:
+        // 1.
         if (base_ == nullptr || (base_->opaque_path_ && c != '#')) return std::nullopt;
-        if (base_->opaque_path_ && c == '#') {
+        if (base_->opaque_path_ && c == '#') {  // 2.
           set_scheme(base_->scheme_);
           url.path_ = base_->path_;
           url.opaque_path_ = true;
           url.query_ = base_->query_;
           url.fragment_.emplace();
           state = State::fragment;
-        } else if (base_->scheme_ != "file") {
+        } else if (base_->scheme_ != "file") {  // 3.
           state = State::relative;
           --p;
-        } else {
+        } else {  // 4.
           state = State::file;
           --p;
         }
         break;
 
       case State::special_relative_or_authority:
+        // 1.
         if (c == '/' && remaining_starts_with(p, '/')) {
           state = State::special_authority_ignore_slashes;
           ++p;
-        } else {
+        } else {  // 2.
           state = State::relative;
           --p;
         }
         break;
 
       case State::path_or_authority:
+        // 1.
         if (c == '/') {
           state = State::authority;
-        } else {
+        } else {  // 2.
           state = State::path;
           --p;
         }
         break;
 
       case State::relative:
-        set_scheme(base_->scheme_);
-        if (c == '/' || (special_ && c == '\\')) {
+        set_scheme(base_->scheme_);  // 2.
+        if (c == '/' || (special_ && c == '\\')) {  // 3. and 4.
           state = State::relative_slash;
-        } else {
+        } else {  // 5.
           url.username_ = base_->username_;
           url.password_ = base_->password_;
           url.host_ = base_->host_;
           url.port_ = base_->port_;
           url.path_ = base_->path_;
           url.query_ = base_->query_;
-          if (c == '?') {
+          if (c == '?') {  // 5.2
             url.query_.emplace();
             state = State::query;
-          } else if (c == '#') {
+          } else if (c == '#') {  // 5.3
             url.fragment_.emplace();
             state = State::fragment;
-          } else if (c != kEof) {
+          } else if (c != kEof) {  // 5.4
             url.query_.reset();
             shorten_path();
             state = State::path;
@@ -259,11 +272,12 @@ std::optional<Url> Parser::run() {
         break;
 
       case State::relative_slash:
+        // 1.
         if (special_ && (c == '/' || c == '\\')) {
           state = State::special_authority_ignore_slashes;
-        } else if (c == '/') {
+        } else if (c == '/') {  // 2.
           state = State::authority;
-        } else {
+        } else {  // 3.
           url.username_ = base_->username_;
           url.password_ = base_->password_;
           url.host_ = base_->host_;
@@ -274,6 +288,7 @@ std::optional<Url> Parser::run() {
         break;
 
       case State::special_authority_slashes:
+        // 1. and 2. both go on in the same state.
         state = State::special_authority_ignore_slashes;
         if (c == '/' && remaining_starts_with(p, '/')) {
           ++p;
@@ -283,6 +298,7 @@ std::optional<Url> Parser::run() {
         break;
 
       case State::special_authority_ignore_slashes:
+        // 1.; 2. is a validation error alone.
         if (c != '/' && c != '\\') {
           state = State::authority;
           --p;
@@ -290,16 +306,16 @@ std::optional<Url> Parser::run() {
         break;
 
       case State::authority: {
-        // The authority state, run over the whole authority at once: its end is the first
-        // '/', '?', '#' (or '\\' when special); the userinfo is everything before its last
-        // '@'. Each earlier '@' is encoded as "%40", as the state's "prepend %40" does, and the
-        // first ':' separates username from password.
+        // Steps 1 to 3 run over the whole authority at once: its end is the first '/', '?',
+        // '#' (or '\\' when special), where step 2 ends it; the userinfo is everything before
+        // its last '@'. Each earlier '@' is encoded as "%40", as step 1.2 prepends it, and the
+        // first ':' separates username from password (step 1.4.1).
         std::size_t end = static_cast<std::size_t>(p);
         while (end < in_.size() && !is_authority_end(in_[end])) ++end;
         const std::string_view authority = in_.substr(static_cast<std::size_t>(p), end - static_cast<std::size_t>(p));
         const std::size_t at = authority.rfind('@');
         if (at != std::string_view::npos) {
-          if (at + 1 == authority.size()) return std::nullopt;  // credentials but no host
+          if (at + 1 == authority.size()) return std::nullopt;  // 2.1: credentials but no host
           const std::string_view userinfo = authority.substr(0, at);
           const std::size_t colon = userinfo.find(':');
           detail::percent_encode(url.username_, userinfo.substr(0, colon), EncodeSet::userinfo);
@@ -308,29 +324,31 @@ std::optional<Url> Parser::run() {
           }
           p += static_cast<std::ptrdiff_t>(at) + 1;
         }
+        // 2.2
         state = State::host;
         --p;
         break;
       }
 
       case State::host:
-        if (c == ':' && !inside_brackets) {
-          if (buffer.empty()) return std::nullopt;
-          auto host = detail::parse_host(buffer, !special_);
-          if (!host) return std::nullopt;
-          url.host_ = std::move(*host);
+        if (c == ':' && !inside_brackets) {  // 2.
+          if (buffer.empty()) return std::nullopt;            // 2.1
+          auto host = detail::parse_host(buffer, !special_);  // 2.3
+          if (!host) return std::nullopt;                     // 2.4
+          url.host_ = std::move(*host);                       // 2.5
           buffer.clear();
           state = State::port;
-        } else if (c == kEof || c == '/' || c == '?' || c == '#' || (special_ && c == '\\')) {
+        } else if (c == kEof || c == '/' || c == '?' || c == '#' || (special_ && c == '\\')) {  // 3.
           --p;
-          if (special_ && buffer.empty()) return std::nullopt;
-          auto host = detail::parse_host(buffer, !special_);
-          if (!host) return std::nullopt;
-          url.host_ = std::move(*host);
+          if (special_ && buffer.empty()) return std::nullopt;  // 3.1
+          auto host = detail::parse_host(buffer, !special_);    // 3.3
+          if (!host) return std::nullopt;                       // 3.4
+          url.host_ = std::move(*host);                         // 3.5
           buffer.clear();
           state = State::path_start;
-        } else {
-          // Take the run up to the next ':' outside brackets or the end of the host.
+        } else {  // 4.
+          // Steps 4.1 to 4.3 over the run up to the next ':' outside brackets or the end of
+          // the host.
           std::size_t q = static_cast<std::size_t>(p);
           for (; q < in_.size(); ++q) {
             const char h = in_[q];
@@ -344,141 +362,143 @@ std::optional<Url> Parser::run() {
         break;
 
       case State::port:
+        // 1.
         if (detail::is_ascii_digit(c)) {
           buffer.push_back(static_cast<char>(c));
-        } else if (c == kEof || c == '/' || c == '?' || c == '#' || (special_ && c == '\\')) {
-          if (!buffer.empty()) {
+        } else if (c == kEof || c == '/' || c == '?' || c == '#' || (special_ && c == '\\')) {  // 2.
+          if (!buffer.empty()) {  // 2.1: 2.1.1 and 2.1.2 at once
             std::uint32_t port = 0;
             for (const char d : buffer) {
               port = port * 10 + static_cast<std::uint32_t>(d - '0');
               if (port > 65535) return std::nullopt;
             }
             const auto value = static_cast<std::uint16_t>(port);
-            if (default_port(url.scheme_) == value) {
+            if (default_port(url.scheme_) == value) {  // 2.1.3
               url.port_.reset();
             } else {
               url.port_ = value;
             }
-            buffer.clear();
+            buffer.clear();  // 2.1.4
           }
-          state = State::path_start;
+          state = State::path_start;  // 2.3
           --p;
-        } else {
+        } else {  // 3.
           return std::nullopt;
         }
         break;
 
       case State::file:
-        set_scheme("file");
-        url.host_.emplace();
-        if (c == '/' || c == '\\') {
+        set_scheme("file");             // 1.
+        url.host_.emplace();            // 2.
+        if (c == '/' || c == '\\') {  // 3.
           state = State::file_slash;
-        } else if (base_ != nullptr && base_->scheme_ == "file") {
-          url.host_ = base_->host_;
+        } else if (base_ != nullptr && base_->scheme_ == "file") {  // 4.
+          url.host_ = base_->host_;  // 4.1
           url.path_ = base_->path_;
           url.query_ = base_->query_;
-          if (c == '?') {
+          if (c == '?') {  // 4.2
             url.query_.emplace();
             state = State::query;
-          } else if (c == '#') {
+          } else if (c == '#') {  // 4.3
             url.fragment_.emplace();
             state = State::fragment;
-          } else if (c != kEof) {
-            url.query_.reset();
-            if (!detail::starts_with_windows_drive_letter(from(p))) {
+          } else if (c != kEof) {  // 4.4
+            url.query_.reset();    // 4.4.1
+            if (!detail::starts_with_windows_drive_letter(from(p))) {  // 4.4.2
               shorten_path();
-            } else {
+            } else {  // 4.4.3
               url.path_.clear();
             }
-            state = State::path;
+            state = State::path;  // 4.4.4
             --p;
           }
-        } else {
+        } else {  // 5.
           state = State::path;
           --p;
         }
         break;
 
       case State::file_slash:
-        if (c == '/' || c == '\\') {
+        if (c == '/' || c == '\\') {  // 1.
           state = State::file_host;
-        } else {
-          if (base_ != nullptr && base_->scheme_ == "file") {
-            url.host_ = base_->host_;
+        } else {                                               // 2.
+          if (base_ != nullptr && base_->scheme_ == "file") {  // 2.1
+            url.host_ = base_->host_;                          // 2.1.1
             const std::string_view base_first = first_segment(base_->path_);
+            // 2.1.2
             if (!detail::starts_with_windows_drive_letter(from(p)) && !base_->path_.empty() &&
                 detail::is_normalized_windows_drive_letter(base_first)) {
               url.path_ += '/';
               url.path_ += base_first;
             }
           }
-          state = State::path;
+          state = State::path;  // 2.2
           --p;
         }
         break;
 
       case State::file_host:
-        if (c == kEof || c == '/' || c == '\\' || c == '?' || c == '#') {
+        if (c == kEof || c == '/' || c == '\\' || c == '?' || c == '#') {  // 1.
           --p;
-          if (detail::is_windows_drive_letter(buffer)) {
+          if (detail::is_windows_drive_letter(buffer)) {  // 1.1
             // The drive letter quirk: buffer is not reset and becomes the first path segment.
             state = State::path;
-          } else if (buffer.empty()) {
-            url.host_.emplace();
-            state = State::path_start;
-          } else {
-            auto host = detail::parse_host(buffer, !special_);
-            if (!host) return std::nullopt;
-            if (host->kind == HostKind::domain && host->text == "localhost") host.emplace();
-            url.host_ = std::move(*host);
-            buffer.clear();
+          } else if (buffer.empty()) {  // 1.2
+            url.host_.emplace();        // 1.2.1
+            state = State::path_start;  // 1.2.3
+          } else {                                              // 1.3
+            auto host = detail::parse_host(buffer, !special_);  // 1.3.1
+            if (!host) return std::nullopt;                     // 1.3.2
+            if (host->kind == HostKind::domain && host->text == "localhost") host.emplace();  // 1.3.3
+            url.host_ = std::move(*host);  // 1.3.4
+            buffer.clear();                // 1.3.6
             state = State::path_start;
           }
-        } else {
+        } else {  // 2.
           buffer.push_back(static_cast<char>(c));
         }
         break;
 
       case State::path_start:
-        if (special_) {
-          state = State::path;
-          if (c != '/' && c != '\\') --p;
-        } else if (c == '?') {
+        if (special_) {                      // 1.
+          state = State::path;               // 1.2
+          if (c != '/' && c != '\\') --p;  // 1.3
+        } else if (c == '?') {               // 2.
           url.query_.emplace();
           state = State::query;
-        } else if (c == '#') {
+        } else if (c == '#') {  // 3.
           url.fragment_.emplace();
           state = State::fragment;
-        } else if (c != kEof) {
+        } else if (c != kEof) {  // 4.
           state = State::path;
           if (c != '/') --p;
         }
         break;
 
       case State::path:
-        if (c == kEof || c == '/' || (special_ && c == '\\') || c == '?' || c == '#') {
+        if (c == kEof || c == '/' || (special_ && c == '\\') || c == '?' || c == '#') {  // 1.
           const bool slash = c == '/' || (special_ && c == '\\');
-          if (is_double_dot_segment(buffer)) {
-            shorten_path();
+          if (is_double_dot_segment(buffer)) {  // 1.2
+            shorten_path();                     // 1.2.1
+            if (!slash) url.path_ += '/';       // 1.2.2
+          } else if (is_single_dot_segment(buffer)) {  // 1.3
             if (!slash) url.path_ += '/';
-          } else if (is_single_dot_segment(buffer)) {
-            if (!slash) url.path_ += '/';
-          } else {
+          } else {  // 1.4
             if (url.scheme_ == "file" && url.path_.empty() && detail::is_windows_drive_letter(buffer)) {
-              buffer[1] = ':';
+              buffer[1] = ':';  // 1.4.1
             }
-            url.path_ += '/';
+            url.path_ += '/';  // 1.4.2
             url.path_ += buffer;
           }
-          buffer.clear();
-          if (c == '?') {
+          buffer.clear();  // 1.5
+          if (c == '?') {  // 1.6
             url.query_.emplace();
             state = State::query;
-          } else if (c == '#') {
+          } else if (c == '#') {  // 1.7
             url.fragment_.emplace();
             state = State::fragment;
           }
-        } else {
+        } else {  // 2.: step 2.3 over the run up to the segment's end
           const std::size_t q = find_path_segment_end(static_cast<std::size_t>(p));
           detail::percent_encode(buffer, in_.substr(static_cast<std::size_t>(p), q - static_cast<std::size_t>(p)),
                                  EncodeSet::path);
@@ -487,13 +507,13 @@ std::optional<Url> Parser::run() {
         break;
 
       case State::opaque_path:
-        if (c == '?') {
+        if (c == '?') {  // 1.
           url.query_.emplace();
           state = State::query;
-        } else if (c == '#') {
+        } else if (c == '#') {  // 2.
           url.fragment_.emplace();
           state = State::fragment;
-        } else if (c != kEof) {
+        } else if (c != kEof) {  // 3.: step 3.3 over the run up to "?" or "#"
           const std::size_t q = find_first_of(static_cast<std::size_t>(p), "?#");
           detail::percent_encode(url.path_, in_.substr(static_cast<std::size_t>(p), q - static_cast<std::size_t>(p)),
                                  EncodeSet::c0_control);
@@ -502,11 +522,12 @@ std::optional<Url> Parser::run() {
         break;
 
       case State::query:
-        // Encoding the run up to '#' as it comes is the same as encoding the buffer at the end.
-        if (c == '#') {
+        // Step 2 encodes the buffer once "#" or the end comes; in UTF-8 (step 1 keeps it),
+        // encoding the run up to "#" as it comes gives the same.
+        if (c == '#') {  // 3.
           url.fragment_.emplace();
           state = State::fragment;
-        } else if (c != kEof) {
+        } else if (c != kEof) {  // 4.: step 4.3 over the run up to "#"
           const std::size_t q = find_first_of(static_cast<std::size_t>(p), "#");
           detail::percent_encode(*url.query_, in_.substr(static_cast<std::size_t>(p), q - static_cast<std::size_t>(p)),
                                  special_ ? EncodeSet::special_query : EncodeSet::query);
@@ -515,16 +536,19 @@ std::optional<Url> Parser::run() {
         break;
 
       case State::fragment:
+        // 1.: step 1.3 over the rest of the input.
         if (c != kEof) {
           detail::percent_encode(*url.fragment_, in_.substr(static_cast<std::size_t>(p)), EncodeSet::fragment);
           p = n - 1;
         }
         break;
     }
+    // 9.
     if (p >= n) break;
     ++p;
   }
 
+  // 10.
   url.reserialize();
   return std::move(url);
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The percent-encode sets of the URL Standard, percent-encoding and percent-decoding.
+// URL Standard, 1.3 Percent-encoded bytes: the percent-encode sets, percent-encoding and
+// percent-decoding.
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-// Special schemes and their default ports.
+// URL Standard, 4.2 URL miscellaneous: special schemes and their default ports.
 
 #include "shell/url.hpp"
 

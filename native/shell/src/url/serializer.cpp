@@ -1,4 +1,4 @@
-// The URL serializer and the getters of the URL API.
+// URL Standard, 4.5 URL serializing: the URL serializer; and the getters of 6.1 URL class.
 
 #include <string>
 
