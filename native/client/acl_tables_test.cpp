@@ -17,12 +17,12 @@ using shell::acl::Local;
 using shell::acl::ManifestTable;
 using shell::acl::Remote;
 
-const std::string workspace_host = QUENLIX_WORKSPACE_HOST;
+const std::string kWorkspaceHost = QUENLIX_WORKSPACE_HOST;
 
 // The configuration's capability references, in its order.
 const std::vector<std::string> kConfiguredCapabilities = {"launcher", "mobile-output", "desktop-lifecycle"};
 
-const std::vector<std::string> program_commands = {
+const std::vector<std::string> kProgramCommands = {
     "export_begin",          "export_cancel", "export_chunk",  "export_finish",
     "native_leave_complete", "open_external", "open_workspace"};
 
@@ -112,7 +112,7 @@ TEST(QuenlixManifests, StockCatalogueKnowsNothingOfTheProgram) {
       commands.insert(commands.end(), permission.denied_commands.begin(), permission.denied_commands.end());
       for (const auto& command : commands) {
         EXPECT_FALSE(mentions_product(command)) << name << ":" << identifier;
-        EXPECT_EQ(std::count(program_commands.begin(), program_commands.end(), command), 0)
+        EXPECT_EQ(std::count(kProgramCommands.begin(), kProgramCommands.end(), command), 0)
             << name << ":" << identifier << " names " << command;
       }
     }
@@ -135,9 +135,9 @@ TEST(QuenlixGrants, GrantExactlyTwoCommandsInWindowMain) {
   ASSERT_NE(workspace, nullptr);
   // Empty credentials in the pattern: a page whose URL carries a user name or password is no
   // workspace page.
-  EXPECT_EQ(workspace->pattern.text(), "https://:@" + workspace_host + "/*");
+  EXPECT_EQ(workspace->pattern.text(), "https://:@" + kWorkspaceHost + "/*");
   EXPECT_EQ(workspace->pattern.protocol(), "https");
-  EXPECT_EQ(workspace->pattern.hostname(), workspace_host);
+  EXPECT_EQ(workspace->pattern.hostname(), kWorkspaceHost);
   EXPECT_EQ(workspace->pattern.port(), "");
   EXPECT_EQ(workspace->pattern.pathname(), "/*");
   EXPECT_EQ(workspace->pattern.search(), "*");
@@ -184,7 +184,7 @@ Caller page(const std::string& url, const char* window) {
 
 TEST(QuenlixGrants, AdmitOnlyTheLauncherAndWorkspaceCommandsOfWindowMain) {
   const Authority authority(quenlix_manifests(), quenlix_grants(kConfiguredCapabilities));
-  const std::string workspace = "https://" + workspace_host;
+  const std::string workspace = "https://" + kWorkspaceHost;
   struct Case {
     std::string command;
     Caller caller;
@@ -198,7 +198,7 @@ TEST(QuenlixGrants, AdmitOnlyTheLauncherAndWorkspaceCommandsOfWindowMain) {
       {"native_leave_complete", page(workspace + "/files/a?b=c#d", "main"), true},
       {"native_leave_complete", page(workspace + ":443/", "main"), true},
       {"native_leave_complete", launcher("main"), false},
-      {"native_leave_complete", page("http://" + workspace_host + "/app", "main"), false},
+      {"native_leave_complete", page("http://" + kWorkspaceHost + "/app", "main"), false},
       {"native_leave_complete", page(workspace + ":8443/app", "main"), false},
       {"native_leave_complete", page("https://other.test/?u=" + workspace + "/app", "main"), false},
       {"native_leave_complete", page(workspace + "/app", "popup"), false},

@@ -23,10 +23,10 @@ std::string content_security_policy() {
 
 shell::WindowEntry main_window_entry() {
   shell::WindowEntry entry;
-  entry.label = main_window_label;
+  entry.label = kMainWindowLabel;
   entry.create_at_start = false;  // setup_app makes it, with its hooks
   entry.start_page = "index.html";
-  entry.title = product_name;
+  entry.title = kProductName;
   entry.width = 1380;
   entry.height = 900;
   entry.min_width = 375;
@@ -61,7 +61,7 @@ shell::WindowEntry main_window_entry() {
 
 shell::Config app_config() {
   shell::Config config;
-  config.identity = {product_name, "0.1.0", app_identifier, std::nullopt};
+  config.identity = {kProductName, "0.1.0", kAppIdentifier, std::nullopt};
   config.windows = {main_window_entry()};
   config.security.content_security_policy = content_security_policy();
   config.security.development_content_security_policy = std::nullopt;

@@ -5,9 +5,9 @@
 
 namespace quenlix {
 
-inline constexpr const char* product_name = "Quenlix";
-inline constexpr const char* app_identifier = "app.quenlix.client";
-inline constexpr const char* main_window_label = "main";
+inline constexpr const char* kProductName = "Quenlix";
+inline constexpr const char* kAppIdentifier = "app.quenlix.client";
+inline constexpr const char* kMainWindowLabel = "main";
 
 // The content security policy of the built-in pages.
 std::string content_security_policy();

@@ -22,7 +22,7 @@ std::optional<shell::Icon> default_window_icon() {
 shell::PackageInfo package_info() {
   auto version = shell::SemVer::parse("0.1.0");
   if (!version) throw std::runtime_error(version.error().message);
-  return {product_name, *version, product_name, "Quenlix native clients", "quenlix-native"};
+  return {kProductName, *version, kProductName, "Quenlix native clients", "quenlix-native"};
 }
 
 }  // namespace

@@ -6,9 +6,9 @@
 namespace quenlix {
 
 void handle_window_event(const shell::WebviewWindow& window, shell::WindowEvent& event) {
-  if (event.kind != shell::WindowEventKind::close_requested || window.label() != main_window_label) return;
+  if (event.kind != shell::WindowEventKind::close_requested || window.label() != kMainWindowLabel) return;
   auto app = window.app_handle();
-  auto main = app.get_webview_window(main_window_label);
+  auto main = app.get_webview_window(kMainWindowLabel);
   if (!main) return;
   if (take(native_leave_state(app)->close_approved)) return;
   if (request_native_leave(*main, LeaveKind::close)) event.close->prevent_close();
@@ -19,7 +19,7 @@ void handle_window_event(const shell::WebviewWindow& window, shell::WindowEvent&
 void handle_app_event(const shell::AppHandle& app, shell::RunEvent& event) {
   if (event.kind != shell::RunEventKind::exit_requested) return;
   if (take(native_leave_state(app)->exit_approved)) return;
-  auto main = app.get_webview_window(main_window_label);
+  auto main = app.get_webview_window(kMainWindowLabel);
   if (!main) return;
   if (request_native_leave(*main, LeaveKind::exit)) event.prevent_exit();
 }

@@ -11,10 +11,10 @@ namespace {
 // through detail.complete once its work is saved; a page without that listener still gets
 // its own beforeunload handlers run before the page confirms by itself. The page's confirm
 // may be the dialog facility's, which answers with a promise: truthy, so it confirms at once.
-constexpr const char* script_head = R"JS((() => {
+constexpr const char* kScriptHead = R"JS((() => {
   const complete = () => {
     const call = window.__SHELL__.core.invoke("native_leave_complete", { nonce: )JS";
-constexpr const char* script_tail = R"JS( });
+constexpr const char* kScriptTail = R"JS( });
     call.catch((error) => window.alert("The workspace stayed open. " + String(error)));
     return call;
   };
@@ -31,11 +31,11 @@ constexpr const char* script_tail = R"JS( });
 }  // namespace
 
 std::string leave_confirmation_script(const std::string& nonce) {
-  return script_head + shell::Json(nonce).dump() + script_tail;
+  return kScriptHead + shell::Json(nonce).dump() + kScriptTail;
 }
 
 bool request_native_leave(const shell::WebviewWindow& window, LeaveKind kind) {
-  if (window.label() != main_window_label) return false;
+  if (window.label() != kMainWindowLabel) return false;
   // The shell reads the URL from the document that the top frame committed, so there is none
   // only while the web view has shown no page yet: no page can hold work, and none could be
   // asked, so the action goes on.
@@ -48,7 +48,7 @@ bool request_native_leave(const shell::WebviewWindow& window, LeaveKind kind) {
   if (!nonce) return true;
   if (!window.evaluate_script(leave_confirmation_script(*nonce))) {
     // The request stays recorded: a page that already holds its nonce can still confirm.
-    app.show_message(stayed_open_title, stayed_open_text);
+    app.show_message(kStayedOpenTitle, kStayedOpenText);
   }
   return true;
 }

@@ -8,8 +8,8 @@
 
 namespace quenlix {
 
-inline constexpr const char* stayed_open_title = "Workspace stayed open";
-inline constexpr const char* stayed_open_text =
+inline constexpr const char* kStayedOpenTitle = "Workspace stayed open";
+inline constexpr const char* kStayedOpenText =
     "Quenlix stayed open because the editor could not confirm that your work is saved. Try again after saving.";
 
 // The script that asks the page to confirm the request with this nonce.

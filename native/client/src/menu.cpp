@@ -22,7 +22,7 @@ shell::Result<shell::Menu> build_menu() {
   }
 
   auto product = shell::make_submenu(
-      product_name, {standard(StandardItem::about), standard(StandardItem::separator), standard(StandardItem::quit)});
+      kProductName, {standard(StandardItem::about), standard(StandardItem::separator), standard(StandardItem::quit)});
   if (!product) return product.error();
 
   auto undo = shell::make_item("undo-typing", "Undo typing", true, std::nullopt);

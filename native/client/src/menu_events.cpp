@@ -13,7 +13,7 @@ std::optional<shell::WebviewWindow> target_window(const shell::AppHandle& app) {
     auto focused = window.is_focused();
     if (focused && *focused) return window;
   }
-  return app.get_webview_window(main_window_label);
+  return app.get_webview_window(kMainWindowLabel);
 }
 
 void open_in_browser(const shell::AppHandle& app, const shell::WebviewWindow& window) {

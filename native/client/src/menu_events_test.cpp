@@ -10,7 +10,7 @@ using testing_support::workspace_page;
 TEST(MenuEvents, OwnItemsActOnWindowMainsPage) {
   testing_support::Program program;
   program.run([](shell::headless::HeadlessBackend& b) {
-    b.load_page("main", testing_support::launcher_page);
+    b.load_page("main", testing_support::kLauncherPage);
     auto* main = b.window("main");
     for (const char* id : {"back", "forward", "reload", "undo-typing", "redo-typing", "about", "Back", ""}) {
       b.activate_menu_item(id);

@@ -15,7 +15,7 @@ shell::Result<std::string> begin_leave_request(NativeLeave& state, std::string p
   // nonce.
   auto nonce = leave_nonce(state.request_counter.fetch_add(1));
   auto pending = state.pending.lock();
-  if (!pending) return shell::make_error(leave_unavailable_message);
+  if (!pending) return shell::make_error(kLeaveUnavailableMessage);
   // The newest request wins; the one it replaces can no longer complete anything.
   **pending = PendingLeave{nonce, std::move(page_url), kind};
   return nonce;
@@ -24,10 +24,10 @@ shell::Result<std::string> begin_leave_request(NativeLeave& state, std::string p
 shell::Result<LeaveKind> complete_leave_request(NativeLeave& state, const std::string& nonce,
                                                 const std::string& page_url) {
   auto pending = state.pending.lock();
-  if (!pending) return shell::make_error(leave_unavailable_message);
+  if (!pending) return shell::make_error(kLeaveUnavailableMessage);
   auto& request = **pending;
-  if (!request) return shell::make_error(leave_expired_message);
-  if (request->nonce != nonce || request->page_url != page_url) return shell::make_error(leave_changed_message);
+  if (!request) return shell::make_error(kLeaveExpiredMessage);
+  if (request->nonce != nonce || request->page_url != page_url) return shell::make_error(kLeaveChangedMessage);
   auto kind = request->kind;
   request.reset();
   return kind;

@@ -31,9 +31,9 @@ struct NativeLeave {
   std::atomic<bool> exit_approved{false};
 };
 
-inline constexpr const char* leave_unavailable_message = "The workspace cannot close right now.";
-inline constexpr const char* leave_expired_message = "The close request has expired.";
-inline constexpr const char* leave_changed_message = "The workspace changed. Request the action again.";
+inline constexpr const char* kLeaveUnavailableMessage = "The workspace cannot close right now.";
+inline constexpr const char* kLeaveExpiredMessage = "The close request has expired.";
+inline constexpr const char* kLeaveChangedMessage = "The workspace changed. Request the action again.";
 
 // Reads and clears a permit in one step; the old value decides.
 inline bool take(std::atomic<bool>& permit) { return permit.exchange(false); }

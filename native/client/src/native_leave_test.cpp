@@ -22,9 +22,9 @@ namespace {
 using shell::headless::HeadlessBackend;
 using testing_support::workspace_page;
 
-const std::string changed = "\"The workspace changed. Request the action again.\"";
-const std::string expired = "\"The close request has expired.\"";
-const std::string not_the_workspace = "\"Only the current Quenlix workspace can finish this action.\"";
+const std::string kChanged = "\"The workspace changed. Request the action again.\"";
+const std::string kExpired = "\"The close request has expired.\"";
+const std::string kNotTheWorkspace = "\"Only the current Quenlix workspace can finish this action.\"";
 
 // The nonces of the confirmation scripts that window main was given, in order.
 std::vector<std::string> asked_nonces(HeadlessBackend& b) {
@@ -79,7 +79,7 @@ TEST(NativeLeave, CloseOfAWorkspacePageWaitsForThePageAndTheNewestNonceWins) {
     ASSERT_EQ(nonces, (std::vector<std::string>{pid + "-0", pid + "-1"}));
 
     auto older = confirm(b, page, nonces[0]);
-    EXPECT_EQ(older->json, changed);
+    EXPECT_EQ(older->json, kChanged);
     EXPECT_NE(b.window("main"), nullptr);
 
     auto newer = confirm(b, page, nonces[1]);
@@ -96,7 +96,7 @@ TEST(NativeLeave, CloseOfAWorkspacePageWaitsForThePageAndTheNewestNonceWins) {
 // A window that has committed no page yet shows nothing that could be lost, and has no page to ask.
 TEST(NativeLeave, PagesThatAreNotTheWorkspaceCloseAtOnceWithoutARequest) {
   for (const std::optional<std::string>& page :
-       {std::optional<std::string>(), std::optional<std::string>(testing_support::launcher_page),
+       {std::optional<std::string>(), std::optional<std::string>(testing_support::kLauncherPage),
         std::optional("http://" + std::string(workspace_host()) + "/app"),
         std::optional("https://user:secret@" + std::string(workspace_host()) + "/app"),
         std::optional<std::string>("https://example.test/app")}) {
@@ -122,15 +122,15 @@ TEST(NativeLeave, AConfirmationCountsOnlyFromThePageUrlThatWasAsked) {
 
     for (const auto& moved : {workspace_page("/app/doc#section-2"), workspace_page("/app/doc?tab=1"),
                               workspace_page("/app/other")}) {
-      EXPECT_EQ(confirm(b, moved, nonce)->json, changed) << moved;
+      EXPECT_EQ(confirm(b, moved, nonce)->json, kChanged) << moved;
     }
     auto& scripts = b.window("main")->scripts;
     EXPECT_EQ(std::count(scripts.begin(), scripts.end(), "window.location.reload()"), 0);
 
     EXPECT_EQ(confirm(b, page, nonce)->json, "null");
     EXPECT_EQ(scripts.back(), "window.location.reload()");
-    EXPECT_EQ(confirm(b, page, nonce)->json, expired);
-    EXPECT_EQ(confirm(b, page, "0-0")->json, expired);
+    EXPECT_EQ(confirm(b, page, nonce)->json, kExpired);
+    EXPECT_EQ(confirm(b, page, "0-0")->json, kExpired);
     // A confirmed reload leaves the permits alone: the reloaded page is asked again.
     EXPECT_FALSE(leave_of(program).close_approved || leave_of(program).exit_approved);
   });
@@ -147,7 +147,7 @@ TEST(NativeLeave, OnlyWindowMainOnTheWorkspaceMayConfirmAndOthersLeaveTheRequest
     const shell::Json payload{{"nonce", nonce}};
 
     // The grants turn these callers away before the command runs ...
-    auto refused = shell::headless::call(b, "main", testing_support::launcher_page, "native_leave_complete",
+    auto refused = shell::headless::call(b, "main", testing_support::kLauncherPage, "native_leave_complete",
                                               payload);
     EXPECT_FALSE(refused->ok);
     // ... and the command turns them away itself when they get past the grants.
@@ -155,13 +155,13 @@ TEST(NativeLeave, OnlyWindowMainOnTheWorkspaceMayConfirmAndOthersLeaveTheRequest
       std::string window;
       std::string page;
     } callers[] = {{"other", page},
-                   {"main", testing_support::launcher_page},
+                   {"main", testing_support::kLauncherPage},
                    {"main", "http://" + std::string(workspace_host()) + "/app"},
                    {"main", "https://user@" + std::string(workspace_host()) + "/app"},
                    {"main", "https://example.test/app"}};
     for (const auto& caller : callers) {
       auto reply = testing_support::dispatch_from(b, app, caller.window, caller.page, "native_leave_complete", payload);
-      EXPECT_EQ(reply->json, not_the_workspace) << caller.window << " " << caller.page;
+      EXPECT_EQ(reply->json, kNotTheWorkspace) << caller.window << " " << caller.page;
     }
     for (const auto& [wrong, reason] : {std::pair{shell::Json::object(), "the command needs the key"},
                                         std::pair{shell::Json{{"nonce", 7}}, "expected a string, found an integer"}}) {
@@ -204,7 +204,7 @@ TEST(NativeLeave, AScriptThatCannotRunShowsTheDialogAndKeepsTheRequest) {
     b.window("main")->fail_requests = true;
     b.activate_menu_item("reload");
     EXPECT_TRUE(b.window("main")->scripts.empty());
-    EXPECT_EQ(b.messages, (std::vector<std::pair<std::string, std::string>>{{stayed_open_title, stayed_open_text}}));
+    EXPECT_EQ(b.messages, (std::vector<std::pair<std::string, std::string>>{{kStayedOpenTitle, kStayedOpenText}}));
 
     b.window("main")->fail_requests = false;
     EXPECT_EQ(confirm(b, page, leave_nonce(0))->json, "null");
@@ -232,7 +232,7 @@ TEST(NativeLeave, AConfirmedActionThatCannotBeRequestedTakesItsPermitsBack) {
     EXPECT_FALSE(b.user_close("main"));
     EXPECT_EQ(asked_nonces(b).size(), 3u);
   });
-  EXPECT_EQ(code, HeadlessBackend::still_running);
+  EXPECT_EQ(code, HeadlessBackend::kStillRunning);
 }
 
 TEST(NativeLeave, AConfirmedExitEndsTheLoopWithZeroAndUsesOnlyItsOwnPermit) {
@@ -306,7 +306,7 @@ TEST(NativeLeave, AnExitRequestIsAskedOfTheWorkspaceButTheMenusExitItemIsNot) {
 TEST(NativeLeave, MenuReloadReloadsOtherPagesAtOnce) {
   testing_support::Program program;
   program.run([&](HeadlessBackend& b) {
-    b.load_page("main", testing_support::launcher_page);
+    b.load_page("main", testing_support::kLauncherPage);
     b.activate_menu_item("reload");
     EXPECT_EQ(b.window("main")->scripts, std::vector<std::string>{"window.location.reload()"});
     EXPECT_EQ(leave_of(program).request_counter.load(), 0u);

@@ -45,12 +45,12 @@ TEST(OpenExternal, AnswersEveryRowOfItsTable) {
         {workspace, shell::Json{{"url", "ftp://files.example.test/"}}, "\"This link cannot be opened in the browser.\"", ""},
         {workspace, shell::Json{{"url", "file:///etc/passwd"}}, "\"This link cannot be opened in the browser.\"", ""},
         {workspace, shell::Json{{"url", "https://user@example.test/"}}, "\"This link cannot be opened in the browser.\"", ""},
-        {testing_support::launcher_page, shell::Json{{"url", "not a url"}}, "\"Open references from your Quenlix workspace.\"", ""},
+        {testing_support::kLauncherPage, shell::Json{{"url", "not a url"}}, "\"Open references from your Quenlix workspace.\"", ""},
         {"http://" + std::string(workspace_host()) + "/app", shell::Json{{"url", "https://example.test/"}}, "\"Open references from your Quenlix workspace.\"", ""},
         {std::nullopt, shell::Json{{"url", "https://example.test/"}}, "\"The workspace is unavailable.\"", "", "other"},
         {workspace, shell::Json{{"url", "https://example.test/"}}, "\"Open references from your Quenlix workspace.\"", "", "other"},
         // The arguments are read before the caller is checked.
-        {testing_support::launcher_page, shell::Json::object(), "\"invalid argument \\\"url\\\" for command open_external: the command needs the key\"", ""},
+        {testing_support::kLauncherPage, shell::Json::object(), "\"invalid argument \\\"url\\\" for command open_external: the command needs the key\"", ""},
         {workspace, shell::Json{{"link", "https://example.test/"}}, "\"invalid argument \\\"url\\\" for command open_external: the command needs the key\"", ""},
         {workspace, shell::Json{{"url", 5}}, "\"invalid argument \\\"url\\\" for command open_external: expected a string, found an integer\"", ""},
     };

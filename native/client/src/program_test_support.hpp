@@ -20,7 +20,7 @@ inline std::string workspace_page(const std::string& rest = "/app") {
   return std::string("https://") + workspace_host() + rest;
 }
 
-inline constexpr const char* launcher_page = "app://localhost/index.html";
+inline constexpr const char* kLauncherPage = "app://localhost/index.html";
 
 // `builder` whose setup hook also makes a second window `label` from window main's entry,
 // without main's hooks, after main.

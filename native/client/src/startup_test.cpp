@@ -82,7 +82,7 @@ TEST(Startup, SetupHookMakesWindowMainWithTheMenuOnTheLauncher) {
 TEST(Startup, ClosingWindowMainOnTheLauncherEndsWithZero) {
   Program program;
   EXPECT_EQ(program.run([](shell::headless::HeadlessBackend& b) {
-    b.load_page("main", testing_support::launcher_page);
+    b.load_page("main", testing_support::kLauncherPage);
     EXPECT_TRUE(b.user_close("main"));
   }),
             0);

@@ -36,7 +36,7 @@ bool is_workspace_url(const shell::url::Url& url) {
 bool is_workspace_page(const shell::url::Url& page) { return is_workspace_url(page) && page.scheme() == "https"; }
 
 bool is_main_on_workspace(const shell::WebviewWindow& window, const shell::url::Url& page) {
-  return window.label() == main_window_label && is_workspace_page(page);
+  return window.label() == kMainWindowLabel && is_workspace_page(page);
 }
 
 bool handle_navigation(const shell::AppHandle& app, const shell::url::Url& target) {

@@ -13,11 +13,11 @@ constexpr const char* kRefusal = "command refused";
 
 // In the page's world when `world` is null.
 void add_top_frame_script(WebKitUserContentManager* content, const std::string& source, const char* world) {
-  constexpr auto frames = WEBKIT_USER_CONTENT_INJECT_TOP_FRAME;
-  constexpr auto start = WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START;
+  constexpr auto kFrames = WEBKIT_USER_CONTENT_INJECT_TOP_FRAME;
+  constexpr auto kStart = WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START;
   g_autoptr(WebKitUserScript) script =
-      world ? webkit_user_script_new_for_world(source.c_str(), frames, start, world, nullptr, nullptr)
-            : webkit_user_script_new(source.c_str(), frames, start, nullptr, nullptr);
+      world ? webkit_user_script_new_for_world(source.c_str(), kFrames, kStart, world, nullptr, nullptr)
+            : webkit_user_script_new(source.c_str(), kFrames, kStart, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
 }
 

@@ -103,7 +103,7 @@ int HeadlessBackend::run(AppEvents& events) {
     ended_ = true;
     queue_.clear();
   }
-  return quit_.value_or(still_running);
+  return quit_.value_or(kStillRunning);
 }
 
 void HeadlessBackend::quit(int code) {

@@ -16,7 +16,7 @@ namespace {
 
 CommandResult fail(const char* sentence) { return shell::make_error(sentence); }
 
-constexpr const char* unavailable = "The file transfer is unavailable.";
+constexpr const char* kUnavailable = "The file transfer is unavailable.";
 
 }  // namespace
 
@@ -42,7 +42,7 @@ std::string transfer_id(std::uint64_t seconds, std::uint32_t nanoseconds) {
 CommandResult export_begin(const shell::WebviewWindow& window, Exports& exports, const std::string& name) {
   if (auto refused = require_workspace_window(window)) return shell::make_error(*refused);
   auto lock = exports.lock();
-  if (!lock) return fail(unavailable);
+  if (!lock) return fail(kUnavailable);
   if (lock->active()) return fail("Finish or cancel the current file first.");
   auto folder = part_folder(window.app_handle());
   if (!folder) return fail("Device storage is unavailable.");
@@ -54,7 +54,7 @@ CommandResult export_begin(const shell::WebviewWindow& window, Exports& exports,
   timespec now{};
   if (clock_gettime(CLOCK_REALTIME, &now) != 0 || now.tv_sec < 0) return fail("The device clock is unavailable.");
   auto id = transfer_id(static_cast<std::uint64_t>(now.tv_sec), static_cast<std::uint32_t>(now.tv_nsec));
-  auto part_path = *folder / (id + part_extension);
+  auto part_path = *folder / (id + kPartExtension);
   FileHandle file(::open(part_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
   if (!file.is_open()) return fail("The export could not be prepared.");
   lock->active().emplace(std::move(file), id, name, std::move(part_path));
@@ -65,10 +65,10 @@ CommandResult export_chunk(const shell::WebviewWindow& window, Exports& exports,
                            std::uint64_t offset, const shell::Bytes& bytes) {
   if (auto refused = require_workspace_window(window)) return shell::make_error(*refused);
   auto lock = exports.lock();
-  if (!lock) return fail(unavailable);
+  if (!lock) return fail(kUnavailable);
   auto& active = lock->active();
   if (!active || active->id != id) return fail("The file transfer has expired.");
-  if (bytes.size() > max_chunk_bytes || offset != active->written) {
+  if (bytes.size() > kMaxChunkBytes || offset != active->written) {
     return fail("The file transfer is incomplete. Try again.");
   }
   if (bytes.size() > UINT64_MAX - offset) return fail("The file size cannot be represented on this device.");
@@ -89,7 +89,7 @@ CommandResult export_chunk(const shell::WebviewWindow& window, Exports& exports,
 CommandResult export_cancel(const shell::WebviewWindow& window, Exports& exports, const std::string& id) {
   if (auto refused = require_workspace_window(window)) return shell::make_error(*refused);
   auto lock = exports.lock();
-  if (!lock) return fail(unavailable);
+  if (!lock) return fail(kUnavailable);
   if (lock->active() && lock->active()->id == id) lock->active().reset();
   return shell::Json(nullptr);
 }
@@ -99,7 +99,7 @@ void clear_active_export(Exports& exports) {
 }
 
 void handle_page_load(const shell::WebviewWindow& window, shell::PageLoad event) {
-  if (event != shell::PageLoad::started || window.label() != main_window_label) return;
+  if (event != shell::PageLoad::started || window.label() != kMainWindowLabel) return;
   if (auto exports = window.app_handle().state<Exports>()) clear_active_export(*exports);
 }
 

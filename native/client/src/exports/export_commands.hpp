@@ -11,7 +11,7 @@
 
 namespace quenlix {
 
-inline constexpr std::size_t max_chunk_bytes = 65536;
+inline constexpr std::size_t kMaxChunkBytes = 65536;
 
 // None when the calling page is on the workspace origin over https; else the sentence.
 std::optional<std::string> require_workspace_window(const shell::WebviewWindow& window);

@@ -46,30 +46,30 @@ TEST_F(ExportCommands, StagesChunksInOrderAndCancelDeletesThePart) {
     ASSERT_TRUE(std::filesystem::exists(part(id)));
     EXPECT_EQ(std::filesystem::file_size(part(id)), 0u);
 
-    std::string first(max_chunk_bytes, 'a');
+    std::string first(kMaxChunkBytes, 'a');
     EXPECT_EQ(chunk(b, app, id, 0, byte_array(first)), "null");
-    EXPECT_EQ(written(app), max_chunk_bytes);
-    EXPECT_EQ(chunk(b, app, id, max_chunk_bytes, Json::array()), "null");  // empty: nothing changes
+    EXPECT_EQ(written(app), kMaxChunkBytes);
+    EXPECT_EQ(chunk(b, app, id, kMaxChunkBytes, Json::array()), "null");  // empty: nothing changes
     const std::string binary("\x00\xff" "z", 3);
-    EXPECT_EQ(chunk(b, app, id, max_chunk_bytes, byte_array(binary)), "null");
+    EXPECT_EQ(chunk(b, app, id, kMaxChunkBytes, byte_array(binary)), "null");
 
     const auto incomplete = quoted("The file transfer is incomplete. Try again.");
-    EXPECT_EQ(chunk(b, app, id, max_chunk_bytes + 3, byte_array(std::string(max_chunk_bytes + 1, 'x'))), incomplete);
+    EXPECT_EQ(chunk(b, app, id, kMaxChunkBytes + 3, byte_array(std::string(kMaxChunkBytes + 1, 'x'))), incomplete);
     EXPECT_EQ(chunk(b, app, id, 10, byte_array("late")), incomplete);
-    EXPECT_EQ(chunk(b, app, id, max_chunk_bytes + 4, byte_array("gap")), incomplete);
-    EXPECT_EQ(chunk(b, app, "1" + id, max_chunk_bytes + 3, byte_array("x")), quoted("The file transfer has expired."));
+    EXPECT_EQ(chunk(b, app, id, kMaxChunkBytes + 4, byte_array("gap")), incomplete);
+    EXPECT_EQ(chunk(b, app, "1" + id, kMaxChunkBytes + 3, byte_array("x")), quoted("The file transfer has expired."));
 
     // A second transfer is refused and the first goes on.
     EXPECT_EQ(dispatch_call(b, app, "export_begin", Json{{"name", "other.txt"}}).json,
               quoted("Finish or cancel the current file first."));
-    EXPECT_EQ(chunk(b, app, id, max_chunk_bytes + 3, byte_array("!")), "null");
+    EXPECT_EQ(chunk(b, app, id, kMaxChunkBytes + 3, byte_array("!")), "null");
     EXPECT_TRUE(testing_support::read_file(part(id)) == first + binary + "!");
 
     EXPECT_EQ(dispatch_call(b, app, "export_cancel", Json{{"id", "12"}}).json, "null");
     EXPECT_TRUE(std::filesystem::exists(part(id)));
     EXPECT_EQ(dispatch_call(b, app, "export_cancel", Json{{"id", id}}).json, "null");
     EXPECT_FALSE(std::filesystem::exists(part(id)));
-    EXPECT_EQ(chunk(b, app, id, max_chunk_bytes + 4, byte_array("x")), quoted("The file transfer has expired."));
+    EXPECT_EQ(chunk(b, app, id, kMaxChunkBytes + 4, byte_array("x")), quoted("The file transfer has expired."));
     EXPECT_EQ(dispatch_call(b, app, "export_cancel", Json{{"id", id}}).json, "null");
   });
 }
@@ -103,7 +103,7 @@ TEST_F(ExportCommands, RefusesEveryCallerButAWorkspacePageOverHttps) {
   run([&](shell::headless::HeadlessBackend& b, const shell::AppHandle& app) {
     auto id = begin(b, app);
     const auto refused = quoted("Open files from your Quenlix workspace.");
-    for (const auto& page : {std::string(testing_support::launcher_page),
+    for (const auto& page : {std::string(testing_support::kLauncherPage),
                              "http://" + std::string(workspace_host()) + "/app", std::string("https://example.test/app"),
                              "https://user@" + std::string(workspace_host()) + "/app"}) {
       b.load_page("main", page);

@@ -7,7 +7,7 @@ namespace quenlix {
 
 namespace {
 
-constexpr std::size_t max_name_bytes = 240;
+constexpr std::size_t kMaxNameBytes = 240;
 
 // The next code point of well-formed UTF-8, or none (overlong forms, surrogates and values
 // above U+10FFFF are not well-formed).
@@ -21,8 +21,8 @@ std::optional<char32_t> next_code_point(std::string_view text, std::size_t& at) 
     if ((byte(at + i) & 0xc0) != 0x80) return std::nullopt;
     code = (code << 6) | (byte(at + i) & 0x3f);
   }
-  constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (code < smallest[length] || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return std::nullopt;
+  constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (code < kSmallest[length] || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return std::nullopt;
   at += length;
   return code;
 }
@@ -40,7 +40,7 @@ bool is_refused(char32_t code) {
 }  // namespace
 
 bool is_valid_export_name(std::string_view name) {
-  if (name.empty() || name.size() > max_name_bytes) return false;
+  if (name.empty() || name.size() > kMaxNameBytes) return false;
   char32_t last = 0;
   for (std::size_t at = 0; at < name.size();) {
     auto code = next_code_point(name, at);

@@ -14,8 +14,8 @@ namespace quenlix {
 
 namespace {
 
-constexpr const char* not_writable = "The selected destination is not writable.";
-constexpr const char* copy_failed = "The file could not be saved completely. Choose a destination and try again.";
+constexpr const char* kNotWritable = "The selected destination is not writable.";
+constexpr const char* kCopyFailed = "The file could not be saved completely. Choose a destination and try again.";
 
 CommandResult fail(const char* sentence) { return shell::make_error(sentence); }
 
@@ -71,18 +71,18 @@ CommandResult finish_export_blocking(ExportSaveJob job) {
   if (!chosen) return fail("The file save was interrupted.");
   if (!*chosen) return shell::Json(false);
   auto destination = local_destination(**chosen);
-  if (!destination) return fail(not_writable);
+  if (!destination) return fail(kNotWritable);
 
   // The original is opened before the destination is touched, so that a missing original
   // leaves a file the user chose to replace as it was.
   FileHandle original(::open(transfer.part_path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!original.is_open()) return fail("The prepared original is unavailable.");
   auto replacement = StagedReplacement::create(*destination);
-  if (!replacement) return fail(not_writable);
+  if (!replacement) return fail(kNotWritable);
   auto copied = copy_through_buffer(original.fd(), replacement->fd());
-  if (!copied) return fail(copy_failed);
+  if (!copied) return fail(kCopyFailed);
   if (*copied != transfer.written) return fail("The file was not saved completely. Try again.");
-  if (!replacement->commit()) return fail(copy_failed);
+  if (!replacement->commit()) return fail(kCopyFailed);
   return shell::Json(true);
 }
 

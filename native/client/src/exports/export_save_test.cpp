@@ -24,7 +24,7 @@ class ExportSave : public testing_support::ExportsTest {
  protected:
   // Begins a transfer of `content` in chunks of at most `chunk_size` bytes; returns its id.
   static std::string stage(shell::headless::HeadlessBackend& b, const shell::AppHandle& app, const std::string& content,
-                           const std::string& name = "report.pdf", std::size_t chunk_size = max_chunk_bytes) {
+                           const std::string& name = "report.pdf", std::size_t chunk_size = kMaxChunkBytes) {
     auto begun = dispatch_call(b, app, "export_begin", Json{{"name", name}});
     EXPECT_TRUE(begun.ok) << begun.json;
     auto id = Json::parse(begun.json).get<std::string>();

@@ -8,7 +8,7 @@
 
 namespace quenlix {
 
-inline constexpr const char* part_extension = ".part";
+inline constexpr const char* kPartExtension = ".part";
 
 shell::Result<std::filesystem::path> part_folder(const shell::AppHandle& app);
 

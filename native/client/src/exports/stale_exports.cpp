@@ -14,7 +14,7 @@ namespace quenlix {
 
 namespace {
 
-constexpr std::chrono::seconds stale_after{86400};
+constexpr std::chrono::seconds kStaleAfter{86400};
 
 struct DirCloser {
   void operator()(DIR* dir) const { closedir(dir); }
@@ -23,9 +23,9 @@ struct DirCloser {
 }  // namespace
 
 bool is_part_file_name(std::string_view name) {
-  constexpr std::string_view extension = part_extension;
-  if (name.size() <= extension.size() || !name.ends_with(extension)) return false;
-  auto stem = name.substr(0, name.size() - extension.size());
+  constexpr std::string_view kExtension = kPartExtension;
+  if (name.size() <= kExtension.size() || !name.ends_with(kExtension)) return false;
+  auto stem = name.substr(0, name.size() - kExtension.size());
   return stem.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
@@ -45,7 +45,7 @@ void remove_stale_parts(const std::filesystem::path& folder,
             std::chrono::seconds(status.st_mtim.tv_sec) + std::chrono::nanoseconds(status.st_mtim.tv_nsec)));
     auto age = now() - modified;
     if (age < decltype(age)::zero()) continue;
-    if (std::chrono::duration_cast<std::chrono::seconds>(age) <= stale_after) continue;
+    if (std::chrono::duration_cast<std::chrono::seconds>(age) <= kStaleAfter) continue;
     // Without AT_REMOVEDIR a folder is not removed: it stays, silently.
     unlinkat(dir_fd, entry->d_name, 0);
   }

@@ -54,7 +54,7 @@ class HeadlessBackend final : public Backend {
   // What runs inside the loop, after the ready step; the loop then ends unless quit was asked.
   std::function<void(HeadlessBackend&)> scenario;
   // Exit code that run() returns when the scenario ends without the loop having quit.
-  static constexpr int still_running = -1;
+  static constexpr int kStillRunning = -1;
 
   Status init(const BackendSettings& settings) override;
   int run(AppEvents& events) override;

@@ -24,21 +24,21 @@ Caller remote_page(const char* url, const char* window, const char* webview = "m
   return Caller{window, webview, url::Url::parse(url).value()};
 }
 
-constexpr const char* workspace = "https://workspace.example/*";
+constexpr const char* kWorkspace = "https://workspace.example/*";
 
 GrantTable sample_table() {
   GrantTable table;
   table.allowed_commands["open_workspace"] = {grant(Local{}, {"main"})};
-  table.allowed_commands["native_leave_complete"] = {grant(remote(workspace), {"main"})};
-  table.allowed_commands["export_begin"] = {grant(remote(workspace), {"main"})};
+  table.allowed_commands["native_leave_complete"] = {grant(remote(kWorkspace), {"main"})};
+  table.allowed_commands["export_begin"] = {grant(remote(kWorkspace), {"main"})};
   table.denied_commands["export_begin"] = {
       grant(remote("https://workspace.example/admin/*"), {"main"}),
-      grant(remote(workspace), {"popup"}),
+      grant(remote(kWorkspace), {"popup"}),
   };
   table.allowed_commands["open_external"] = {grant(Local{}, {"main"}), grant(Local{}, {"*"})};
-  table.allowed_commands["plugin:dialog|message"] = {grant(Local{}, {"*"}), grant(remote(workspace), {"*"})};
+  table.allowed_commands["plugin:dialog|message"] = {grant(Local{}, {"*"}), grant(remote(kWorkspace), {"*"})};
   table.denied_commands["plugin:dialog|message"] = {grant(Local{}, {"settings"})};
-  table.allowed_commands["plugin:fs|exists"] = {grant(remote(workspace), {}, {"reader-*"})};
+  table.allowed_commands["plugin:fs|exists"] = {grant(remote(kWorkspace), {}, {"reader-*"})};
   table.has_app_manifest = true;
   return table;
 }

@@ -103,7 +103,7 @@ TEST(Lifecycle, HeldBackExitRequestKeepsTheLoopRunning) {
     h.recorder()(handle, event);
     if (event.kind == RunEventKind::exit_requested) event.prevent_exit();
   });
-  EXPECT_EQ(code, HeadlessBackend::still_running);
+  EXPECT_EQ(code, HeadlessBackend::kStillRunning);
 }
 
 TEST(Lifecycle, ExitAskedByTheProgramCarriesItsCode) {
@@ -139,7 +139,7 @@ TEST(Lifecycle, HeldBackCloseKeepsTheWindow) {
     EXPECT_FALSE(b.user_close("main"));
     EXPECT_NE(b.window("main"), nullptr);
   };
-  EXPECT_EQ(app.run_until_exit(h.recorder()), HeadlessBackend::still_running);
+  EXPECT_EQ(app.run_until_exit(h.recorder()), HeadlessBackend::kStillRunning);
 }
 
 TEST(Lifecycle, SecondValueOfAManagedTypeFailsTheBuild) {

@@ -15,9 +15,9 @@ struct PluginCommand {
 
 // "plugin:<name>|<command>"
 std::optional<PluginCommand> plugin_command(std::string_view name) {
-  constexpr std::string_view prefix = "plugin:";
-  if (!name.starts_with(prefix)) return std::nullopt;
-  name.remove_prefix(prefix.size());
+  constexpr std::string_view kPrefix = "plugin:";
+  if (!name.starts_with(kPrefix)) return std::nullopt;
+  name.remove_prefix(kPrefix.size());
   auto bar = name.find('|');
   if (bar == std::string_view::npos || bar == 0 || bar + 1 == name.size()) return std::nullopt;
   return PluginCommand{std::string(name.substr(0, bar)), std::string(name.substr(bar + 1))};

@@ -9,7 +9,7 @@ using headless::call;
 using testing_support::ChannelApp;
 using testing_support::local_grants;
 
-constexpr const char* launcher = "app://localhost/index.html";
+constexpr const char* kLauncher = "app://localhost/index.html";
 
 bool echo(Invoke&& invoke) {
   if (invoke.command != "echo") return false;
@@ -20,7 +20,7 @@ bool echo(Invoke&& invoke) {
 TEST(CommandChannel, AdmittedCallReachesTheHandlerAndRepliesItsValue) {
   ChannelApp app(local_grants({"echo"}), echo);
   app.run([](headless::HeadlessBackend& b) {
-    auto reply = call(b, "main", launcher, "echo", Json{{"a", 1}});
+    auto reply = call(b, "main", kLauncher, "echo", Json{{"a", 1}});
     EXPECT_TRUE(reply->ok);
     EXPECT_EQ(reply->json, R"({"a":1})");
     EXPECT_EQ(reply->answers, 1);
@@ -39,10 +39,10 @@ TEST(CommandChannel, RefusesWithoutGrantOrFromAnotherFrameBeforeAnyHandlerRuns) 
       const char* command;
       std::optional<std::string> frame;
     } cases[] = {
-        {launcher, "other", std::nullopt},                       // no grant
+        {kLauncher, "other", std::nullopt},                       // no grant
         {"https://example.test/", "echo", std::nullopt},         // granted to local pages only
-        {launcher, "echo", std::string("https://evil.test")},    // a frame of another origin
-        {launcher, "Echo", std::nullopt},                        // names are exact
+        {kLauncher, "echo", std::string("https://evil.test")},    // a frame of another origin
+        {kLauncher, "Echo", std::nullopt},                        // names are exact
     };
     for (const auto& c : cases) {
       auto reply = call(b, "main", c.page, c.command, Json::object(), c.frame);
@@ -65,7 +65,7 @@ TEST(CommandChannel, UnknownAndUnansweredCallsStillSettleOnce) {
                                     std::pair{"dropped", "\"command dropped ended without an answer\""},
                                     std::pair{"plugin:tools|nothing", "\"unknown command plugin:tools|nothing\""},
                                     std::pair{"plugin:nowhere|x", "\"unknown command plugin:nowhere|x\""}}) {
-      auto reply = call(b, "main", launcher, command);
+      auto reply = call(b, "main", kLauncher, command);
       EXPECT_FALSE(reply->ok);
       EXPECT_EQ(reply->json, message);
       EXPECT_EQ(reply->answers, 1);
@@ -83,7 +83,7 @@ TEST(CommandChannel, PluginCommandReachesItsPluginWithTheBareName) {
                },
                {}, {}, {}, {}, {}};
   ChannelApp app(local_grants({"plugin:tools|run"}), echo, {tools});
-  app.run([](headless::HeadlessBackend& b) { EXPECT_TRUE(call(b, "main", launcher, "plugin:tools|run")->ok); });
+  app.run([](headless::HeadlessBackend& b) { EXPECT_TRUE(call(b, "main", kLauncher, "plugin:tools|run")->ok); });
   EXPECT_EQ(seen, "run");
 }
 
@@ -94,7 +94,7 @@ TEST(CommandChannel, AnswerFromAWorkerThreadArrives) {
     return true;
   });
   app.run([](headless::HeadlessBackend& b) {
-    auto reply = call(b, "main", launcher, "later");
+    auto reply = call(b, "main", kLauncher, "later");
     EXPECT_TRUE(reply->ok);
     EXPECT_EQ(reply->json, "\"done\"");
   });

@@ -7,10 +7,10 @@ namespace shell {
 
 namespace {
 std::size_t task_threads() { return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 8); }
-constexpr std::size_t blocking_threads = 64;
+constexpr std::size_t kBlockingThreads = 64;
 }  // namespace
 
-Runtime::Runtime() : tasks_("shell-task", task_threads()), blocking_("shell-blocking", blocking_threads) {}
+Runtime::Runtime() : tasks_("shell-task", task_threads()), blocking_("shell-blocking", kBlockingThreads) {}
 
 namespace detail {
 

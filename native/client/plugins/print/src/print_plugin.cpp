@@ -8,7 +8,7 @@ namespace quenlix {
 
 namespace {
 
-constexpr const char* outside_workspace = "Print is available only in the Quenlix workspace.";
+constexpr const char* kOutsideWorkspace = "Print is available only in the Quenlix workspace.";
 
 }  // namespace
 
@@ -22,7 +22,7 @@ bool is_workspace_origin(const shell::url::Url& url) {
 shell::Result<shell::Json> print_current(const shell::WebviewWindow& window) {
   auto page = window.url();
   if (!page) return page.error();
-  if (!is_workspace_origin(*page)) return shell::make_error(outside_workspace);
+  if (!is_workspace_origin(*page)) return shell::make_error(kOutsideWorkspace);
   // The reply says that the request was made, not that anything was printed.
   if (auto printed = window.print(); !printed) return printed.error();
   return shell::Json(nullptr);

@@ -8,7 +8,7 @@ namespace {
 
 using testing_support::workspace_page;
 
-constexpr const char* outside_workspace = "\"Print is available only in the Quenlix workspace.\"";
+constexpr const char* kOutsideWorkspace = "\"Print is available only in the Quenlix workspace.\"";
 
 // The task answers on a worker thread; the answer is recorded on the main thread, after the
 // print request that the task posted before it.
@@ -50,7 +50,7 @@ Dispatched dispatch(shell::headless::HeadlessBackend& backend, const shell::AppH
 TEST(PrintPlugin, IsRegisteredAndTheGrantsRefuseEveryPagesCall) {
   testing_support::Program program;
   program.run([&](shell::headless::HeadlessBackend& b) {
-    for (const auto& page : {workspace_page("/app/board"), std::string(testing_support::launcher_page)}) {
+    for (const auto& page : {workspace_page("/app/board"), std::string(testing_support::kLauncherPage)}) {
       auto reply = shell::headless::call(b, "main", page, "plugin:quenlix-print|print_current");
       EXPECT_FALSE(reply->ok) << page;
       EXPECT_EQ(reply->json, "\"Command plugin:quenlix-print|print_current is not allowed.\"") << page;
@@ -81,7 +81,7 @@ TEST(PrintPlugin, PrintsOnlyForWorkspacePages) {
         {"https://" + host + ".evil.test/app", false},
         {"wss://" + host + "/app", false},
         {"blob:https://" + host + "/1c1c", false},
-        {testing_support::launcher_page, false},
+        {testing_support::kLauncherPage, false},
         {"http://app.localhost/index.html", false},
         {"about:blank", false},
     };
@@ -92,7 +92,7 @@ TEST(PrintPlugin, PrintsOnlyForWorkspacePages) {
       EXPECT_TRUE(outcome.handled);
       EXPECT_EQ(outcome.reply->answers, 1) << c.page;
       EXPECT_EQ(outcome.reply->ok, c.prints) << c.page;
-      EXPECT_EQ(outcome.reply->json, c.prints ? "null" : outside_workspace) << c.page;
+      EXPECT_EQ(outcome.reply->json, c.prints ? "null" : kOutsideWorkspace) << c.page;
       EXPECT_EQ(b.window("main")->prints - before, c.prints ? 1 : 0) << c.page;
     }
   });
