@@ -33,7 +33,9 @@ bool is_workspace_url(const shell::url::Url& url) {
   return url.origin() == workspace_url().origin();
 }
 
-bool is_workspace_page(const shell::url::Url& page) { return is_workspace_url(page) && page.scheme() == "https"; }
+bool is_workspace_page(const shell::url::Url& page) {
+  return is_workspace_url(page) && page.scheme() == "https";
+}
 
 bool is_main_on_workspace(const shell::WebviewWindow& window, const shell::url::Url& page) {
   return window.label() == kMainWindowLabel && is_workspace_page(page);

@@ -29,7 +29,8 @@ void answer(WebKitURISchemeRequest* request, gpointer data) {
   // some other code made on the same context gets nothing.
   WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
   if (!view || !server->context->web_views.contains(view)) {
-    g_autoptr(GError) error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED, "not served here");
+    g_autoptr(GError) error =
+        g_error_new_literal(G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED, "not served here");
     webkit_uri_scheme_request_finish_error(request, error);
     return;
   }

@@ -37,7 +37,8 @@ void exists(Invoke& call) {
   call.responder.resolve(std::filesystem::exists(*path, error));
 }
 
-constexpr std::string_view kPageFunctions = R"JS(    readTextFile: (path) => invoke("read_text_file", { path }),
+constexpr std::string_view kPageFunctions =
+    R"JS(    readTextFile: (path) => invoke("read_text_file", { path }),
     writeTextFile: (path, contents) => invoke("write_text_file", { path, contents }),
     exists: (path) => invoke("exists", { path }),
 )JS";

@@ -7,7 +7,8 @@ namespace {
 
 // Clicks on web, mail and telephone links that ask for a new window, or are made with Ctrl
 // or Shift, would open a browser window inside the program; the system should open them.
-constexpr std::string_view kClickScript = R"JS(  const opened = new Set(["http:", "https:", "mailto:", "tel:"]);
+constexpr std::string_view kClickScript =
+    R"JS(  const opened = new Set(["http:", "https:", "mailto:", "tel:"]);
   document.addEventListener("click", (event) => {
     if (event.defaultPrevented || event.button !== 0 || event.metaKey || event.altKey) return;
     const link = event.target instanceof Element ? event.target.closest("a[href]") : null;
@@ -24,7 +25,8 @@ constexpr std::string_view kClickScript = R"JS(  const opened = new Set(["http:"
   });
 )JS";
 
-constexpr std::string_view kPageFunctions = R"JS(    openUrl: (url) => invoke("open_url", { url: String(url) }),
+constexpr std::string_view kPageFunctions =
+    R"JS(    openUrl: (url) => invoke("open_url", { url: String(url) }),
 )JS";
 
 bool openable(const url::Url& target) {

@@ -1,5 +1,5 @@
-// URL Standard, 5.1 and 5.2: application/x-www-form-urlencoded parsing and serializing (what URLSearchParams does with
-// a query).
+// URL Standard, 5.1 and 5.2: application/x-www-form-urlencoded parsing and serializing
+// (what URLSearchParams does with a query).
 
 #include "percent_encoding.hpp"
 #include "shell/url.hpp"

@@ -1,5 +1,5 @@
-// URL Standard, 3.3 IDNA: domain to ASCII. UTS #46 ToASCII through ICU with the URL Standard's options, plus a fast
-// path for ASCII domains that ICU would only lower-case.
+// URL Standard, 3.3 IDNA: domain to ASCII. UTS #46 ToASCII through ICU with the Standard's
+// options, plus a fast path for ASCII domains that ICU would only lower-case.
 
 #include <unicode/uidna.h>
 

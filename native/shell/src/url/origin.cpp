@@ -1,5 +1,5 @@
-// URL Standard, 4.7 Origin. Origins: tuple origins of http(s), ws(s) and ftp URLs, blob: URLs taking their inner URL's
-// origin, and opaque origins for everything else.
+// URL Standard, 4.7 Origin: tuple origins of http(s), ws(s) and ftp URLs, blob: URLs taking
+// their inner URL's origin, and opaque origins for everything else.
 
 #include <atomic>
 
