@@ -80,7 +80,9 @@ std::optional<Json> read_json(std::string_view text) {
   if (parser.parse(rest.data(), rest.size(), true).get(root) == simdjson::SUCCESS) {
     return Converter(lifted ? std::move(lifted->arrays) : decltype(lifted->arrays)())(root);
   }
-  // What the SIMD parser refuses (integers beyond 64 bits, for one) the general reader decides.
+  // What the SIMD parser refuses (integers beyond 64 bits, for one) the general reader decides;
+  // that reader takes a zero byte for the end of the text, and no JSON text holds one.
+  if (text.find('\0') != std::string_view::npos) return std::nullopt;
   Json value = Json::parse(text, nullptr, false);
   if (value.is_discarded()) return std::nullopt;
   return value;

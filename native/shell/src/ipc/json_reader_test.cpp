@@ -1,5 +1,7 @@
 #include "shell/json_reader.hpp"
 
+#include <string>
+
 #include <gtest/gtest.h>
 
 namespace shell {
@@ -99,6 +101,11 @@ TEST(JsonReader, ReadsLongArraysOfBytesExactly) {
 TEST(JsonReader, RefusesWhatIsNoJson) {
   for (const char* text : {"", "{", "[1,]", "{'a':1}", "nul", "\"\xff\"", "\"a\tb\"", "01", "[1] x", "NaN", "[01]",
                            "[00]", "[1,,2]", "[,1]", "[1", "[1,2", "{\"a\":[1,2]", "\"[1,2]", "[1,2]]"}) {
+    EXPECT_FALSE(read_json(text)) << text;
+  }
+  // A zero byte ends no text: what follows it is read too, also by the general reader's path.
+  using namespace std::string_literals;
+  for (const std::string& text : {"[1]\0"s, "{\"K\":[5]}\0\0}"s, "[1\0]"s, "\0"s, "[18446744073709551616]\0x"s}) {
     EXPECT_FALSE(read_json(text)) << text;
   }
 }
