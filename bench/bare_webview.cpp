@@ -37,8 +37,8 @@ int main(int argc, char** argv) {
   stay = argc > 1 && std::strcmp(argv[1], "--stay") == 0;
   gtk_init(&argc, &argv);
 
-  webkit_web_context_register_uri_scheme(webkit_web_context_get_default(), "bare", serve_page,
-                                         nullptr, nullptr);
+  webkit_web_context_register_uri_scheme(webkit_web_context_get_default(), "bare", serve_page, nullptr,
+                                         nullptr);
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   g_signal_connect(content, "script-message-received::ready", G_CALLBACK(on_ready), nullptr);
   webkit_user_content_manager_register_script_message_handler(content, "ready");

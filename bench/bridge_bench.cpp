@@ -99,7 +99,8 @@ class BenchObserver : public WindowObserver {
   Backend& backend_;
 };
 
-gboolean answer_bare(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer) {
+gboolean answer_bare(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                     gpointer) {
   bare_calls.arrive();
   JSCValue* value = jsc_value_new_from_json(jsc_value_get_context(message), R"({"ok":1})");
   webkit_script_message_reply_return_value(reply, value);

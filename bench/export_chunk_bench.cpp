@@ -78,7 +78,8 @@ void PlainWrite(benchmark::State& state) {
   int fd = ::open((folder.path / "plain").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   std::size_t written = 0;
   for (auto _ : state) {
-    if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) state.SkipWithError("write");
+    if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+      state.SkipWithError("write");
     if ((written += bytes.size()) >= kRestartEvery) {
       state.PauseTiming();
       ::ftruncate(fd, 0);
@@ -97,7 +98,8 @@ template <bool kBridgeReader>
 void ExportChunkFromMessage(benchmark::State& state) {
   Folder cache;
   setenv("XDG_CACHE_HOME", cache.path.c_str(), 1);
-  auto files = std::shared_ptr<const shell::AssetTable>(&quenlix::launcher_files(), [](const shell::AssetTable*) {});
+  auto files =
+      std::shared_ptr<const shell::AssetTable>(&quenlix::launcher_files(), [](const shell::AssetTable*) {});
   auto owned = std::make_unique<shell::headless::HeadlessBackend>();
   auto* backend = owned.get();
   auto app = quenlix::assemble().build(quenlix::build_context(files), std::move(owned));
@@ -142,8 +144,12 @@ void ExportChunkFromMessage(benchmark::State& state) {
 
 BENCHMARK(PlainWrite)->Unit(benchmark::kMicrosecond);
 // The message read as the bridge reads it, and its argument with the general-purpose reader alone.
-BENCHMARK(ExportChunkFromMessage<true>)->Name("ExportChunkFromMessage/bridge_reader")->Unit(benchmark::kMicrosecond);
-BENCHMARK(ExportChunkFromMessage<false>)->Name("ExportChunkFromMessage/general_reader")->Unit(benchmark::kMicrosecond);
+BENCHMARK(ExportChunkFromMessage<true>)
+    ->Name("ExportChunkFromMessage/bridge_reader")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(ExportChunkFromMessage<false>)
+    ->Name("ExportChunkFromMessage/general_reader")
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -15,8 +15,7 @@ std::string read_file(const char* path) {
   std::string contents;
   if (std::FILE* file = std::fopen(path, "rb")) {
     char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-      contents.append(buffer, n);
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) contents.append(buffer, n);
     std::fclose(file);
   }
   return contents;

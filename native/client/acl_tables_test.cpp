@@ -22,9 +22,9 @@ const std::string kWorkspaceHost = QUENLIX_WORKSPACE_HOST;
 // The configuration's capability references, in its order.
 const std::vector<std::string> kConfiguredCapabilities = {"launcher", "mobile-output", "desktop-lifecycle"};
 
-const std::vector<std::string> kProgramCommands = {
-    "export_begin",          "export_cancel", "export_chunk",  "export_finish",
-    "native_leave_complete", "open_external", "open_workspace"};
+const std::vector<std::string> kProgramCommands = {"export_begin",  "export_cancel",         "export_chunk",
+                                                   "export_finish", "native_leave_complete", "open_external",
+                                                   "open_workspace"};
 
 template <class Map>
 std::vector<std::string> keys(const Map& map) {
@@ -53,7 +53,8 @@ struct ExpectedPermission {
   std::vector<std::string> denied;
 };
 
-void expect_permissions(const shell::acl::Manifest& manifest, const std::vector<ExpectedPermission>& expected) {
+void expect_permissions(const shell::acl::Manifest& manifest,
+                        const std::vector<ExpectedPermission>& expected) {
   std::vector<std::string> identifiers;
   for (const auto& permission : expected) identifiers.push_back(permission.identifier);
   ASSERT_EQ(keys(manifest.permissions), identifiers);
@@ -71,27 +72,28 @@ void expect_permissions(const shell::acl::Manifest& manifest, const std::vector<
 
 TEST(QuenlixManifests, HoldTheProgramsPermissionsExactly) {
   const ManifestTable table = quenlix_manifests();
-  expect_permissions(table.at("__app-acl__"),
-                     {
-                         {"allow-export-begin", {"export_begin"}, {}},
-                         {"allow-export-cancel", {"export_cancel"}, {}},
-                         {"allow-export-chunk", {"export_chunk"}, {}},
-                         {"allow-export-finish", {"export_finish"}, {}},
-                         {"allow-native-leave-complete", {"native_leave_complete"}, {}},
-                         {"allow-open-external", {"open_external"}, {}},
-                         {"allow-open-workspace", {"open_workspace"}, {}},
-                         {"complete-native-leave", {"native_leave_complete"}, {}},
-                         {"deny-export-begin", {}, {"export_begin"}},
-                         {"deny-export-cancel", {}, {"export_cancel"}},
-                         {"deny-export-chunk", {}, {"export_chunk"}},
-                         {"deny-export-finish", {}, {"export_finish"}},
-                         {"deny-native-leave-complete", {}, {"native_leave_complete"}},
-                         {"deny-open-external", {}, {"open_external"}},
-                         {"deny-open-workspace", {}, {"open_workspace"}},
-                         {"open-browser-reference", {"open_external"}, {}},
-                         {"open-workspace", {"open_workspace"}, {}},
-                         {"save-authorized-copy", {"export_begin", "export_chunk", "export_cancel", "export_finish"}, {}},
-                     });
+  expect_permissions(
+      table.at("__app-acl__"),
+      {
+          {"allow-export-begin", {"export_begin"}, {}},
+          {"allow-export-cancel", {"export_cancel"}, {}},
+          {"allow-export-chunk", {"export_chunk"}, {}},
+          {"allow-export-finish", {"export_finish"}, {}},
+          {"allow-native-leave-complete", {"native_leave_complete"}, {}},
+          {"allow-open-external", {"open_external"}, {}},
+          {"allow-open-workspace", {"open_workspace"}, {}},
+          {"complete-native-leave", {"native_leave_complete"}, {}},
+          {"deny-export-begin", {}, {"export_begin"}},
+          {"deny-export-cancel", {}, {"export_cancel"}},
+          {"deny-export-chunk", {}, {"export_chunk"}},
+          {"deny-export-finish", {}, {"export_finish"}},
+          {"deny-native-leave-complete", {}, {"native_leave_complete"}},
+          {"deny-open-external", {}, {"open_external"}},
+          {"deny-open-workspace", {}, {"open_workspace"}},
+          {"open-browser-reference", {"open_external"}, {}},
+          {"open-workspace", {"open_workspace"}, {}},
+          {"save-authorized-copy", {"export_begin", "export_chunk", "export_cancel", "export_finish"}, {}},
+      });
   expect_permissions(table.at("quenlix-print"), {
                                                     {"allow-print-current", {"print_current"}, {}},
                                                     {"deny-print-current", {}, {"print_current"}},
@@ -127,7 +129,8 @@ std::vector<std::string> pattern_texts(const std::vector<shell::acl::Glob>& patt
 
 TEST(QuenlixGrants, GrantExactlyTwoCommandsInWindowMain) {
   const shell::acl::GrantTable table = quenlix_grants(kConfiguredCapabilities);
-  ASSERT_EQ(keys(table.allowed_commands), (std::vector<std::string>{"native_leave_complete", "open_workspace"}));
+  ASSERT_EQ(keys(table.allowed_commands),
+            (std::vector<std::string>{"native_leave_complete", "open_workspace"}));
 
   const auto& leave = table.allowed_commands.at("native_leave_complete");
   ASSERT_EQ(leave.size(), 1u);
@@ -203,11 +206,11 @@ TEST(QuenlixGrants, AdmitOnlyTheLauncherAndWorkspaceCommandsOfWindowMain) {
       {"native_leave_complete", page("https://other.test/?u=" + workspace + "/app", "main"), false},
       {"native_leave_complete", page(workspace + "/app", "popup"), false},
   };
-  const char* refused_everywhere[] = {
-      "export_begin",        "export_chunk",          "export_cancel",
-      "export_finish",       "open_external",         "plugin:quenlix-print|print_current",
-      "plugin:dialog|message", "plugin:fs|read_text_file", "plugin:opener|open_url",
-      "plugin:window-state|filename"};
+  const char* refused_everywhere[] = {"export_begin",           "export_chunk",
+                                      "export_cancel",          "export_finish",
+                                      "open_external",          "plugin:quenlix-print|print_current",
+                                      "plugin:dialog|message",  "plugin:fs|read_text_file",
+                                      "plugin:opener|open_url", "plugin:window-state|filename"};
   for (const char* command : refused_everywhere) {
     for (const char* window : {"main", "popup"}) {
       cases.push_back({command, launcher(window), false});

@@ -72,8 +72,8 @@ shell::acl::GrantTable workspace_grants(const std::vector<std::string>& commands
   auto pattern = shell::acl::UrlPattern::parse(std::string("https://:@") + workspace_host() + "/*");
   EXPECT_TRUE(pattern.ok());
   for (const auto& command : commands) {
-    table.allowed_commands[command].push_back(
-        shell::acl::Grant{shell::acl::Remote{*pattern}, {*shell::acl::Glob::parse("main")}, {}, std::nullopt});
+    table.allowed_commands[command].push_back(shell::acl::Grant{
+        shell::acl::Remote{*pattern}, {*shell::acl::Glob::parse("main")}, {}, std::nullopt});
   }
   return table;
 }
@@ -130,12 +130,15 @@ class PageScriptEngineTest : public ::testing::Test {
     steps_ = std::move(steps);
     guint poll = g_timeout_add(
         10, [](gpointer self) { return static_cast<PageScriptEngineTest*>(self)->advance(); }, this);
-    guint limit = g_timeout_add_seconds(60, [](gpointer self) {
-      auto* test = static_cast<PageScriptEngineTest*>(self);
-      ADD_FAILURE() << "timed out in step " << test->current_;
-      (void)test->app_->handle().exit(2);
-      return G_SOURCE_REMOVE;
-    }, this);
+    guint limit = g_timeout_add_seconds(
+        60,
+        [](gpointer self) {
+          auto* test = static_cast<PageScriptEngineTest*>(self);
+          ADD_FAILURE() << "timed out in step " << test->current_;
+          (void)test->app_->handle().exit(2);
+          return G_SOURCE_REMOVE;
+        },
+        this);
     int code = app_->run_until_exit({});
     g_source_remove(poll);
     if (code != 2) g_source_remove(limit);
@@ -220,7 +223,8 @@ const std::string kIntro = "Save a copy to open this file in another app.";
 TEST_F(PageScriptEngineTest, AWorkspaceFileIsStreamedAcrossTheBridgeAndSavedWhereTheUserChooses) {
   std::vector<Step> steps = {
       {[] {}, [this] { return !reports_.empty(); }},
-      {[this] { page("document.getElementById('rates').click()"); }, [this] { return save_dialog() != nullptr; }},
+      {[this] { page("document.getElementById('rates').click()"); },
+       [this] { return save_dialog() != nullptr; }},
   };
   auto saved = choose("rates.csv", GTK_RESPONSE_ACCEPT);
   steps.insert(steps.end(), saved.begin(), saved.end());
@@ -251,10 +255,11 @@ TEST_F(PageScriptEngineTest, ANativeRefusalShowsInTheSheetUnchanged) {
   ASSERT_EQ(run({
                 {[] {}, [this] { return !reports_.empty(); }},
                 {[this] {
-                   page("const a = document.createElement('a');"
-                        "a.href = URL.createObjectURL(new Blob(['x']));"
-                        "a.download = 'rates\\u0085.csv';"
-                        "a.click();");
+                   page(
+                       "const a = document.createElement('a');"
+                       "a.href = URL.createObjectURL(new Blob(['x']));"
+                       "a.download = 'rates\\u0085.csv';"
+                       "a.click();");
                  },
                  [this] { return sheet_shows(kIntro, "Choose a valid file name."); }},
             }),

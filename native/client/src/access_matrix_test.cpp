@@ -22,11 +22,21 @@ struct Caller {
 
 TEST(AccessMatrix, OnlyTheLauncherMayOpenTheWorkspaceAndOnlyTheWorkspaceMayConfirmALeave) {
   const std::string host = workspace_host();
-  const std::vector<std::string> commands = {
-      "export_begin", "export_chunk", "export_cancel", "export_finish", "native_leave_complete", "open_external",
-      "open_workspace", "plugin:quenlix-print|print_current", "plugin:quenlix-navigation|navigate",
-      "plugin:dialog|message", "plugin:opener|open_url", "plugin:fs|read_text_file", "plugin:window-state|filename",
-      "no_such_command", "Open_workspace"};
+  const std::vector<std::string> commands = {"export_begin",
+                                             "export_chunk",
+                                             "export_cancel",
+                                             "export_finish",
+                                             "native_leave_complete",
+                                             "open_external",
+                                             "open_workspace",
+                                             "plugin:quenlix-print|print_current",
+                                             "plugin:quenlix-navigation|navigate",
+                                             "plugin:dialog|message",
+                                             "plugin:opener|open_url",
+                                             "plugin:fs|read_text_file",
+                                             "plugin:window-state|filename",
+                                             "no_such_command",
+                                             "Open_workspace"};
   const std::vector<Caller> callers = {
       {"launcher form A", "app://localhost/index.html", true, false},
       {"launcher with a port", "app://localhost:8080/index.html", false, false},

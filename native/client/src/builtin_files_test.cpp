@@ -13,12 +13,14 @@ TEST(BuiltinFiles, CarryThePageScriptForFilesForThisBuildsWorkspaceAndLoadItInto
   const shell::AssetTable& table = launcher_files();
   std::vector<std::string> paths;
   for (const auto& file : table.files) paths.push_back(file.path);
-  EXPECT_EQ(paths, (std::vector<std::string>{"/index.html", "/launcher.js", "/mobile-files.js", "/style.css"}));
+  EXPECT_EQ(paths,
+            (std::vector<std::string>{"/index.html", "/launcher.js", "/mobile-files.js", "/style.css"}));
 
   const std::string script = shell::serve_asset(table, "/mobile-files.js", "").body;
   EXPECT_TRUE(script.starts_with(
       "// Native mobile adaptation only. The main workspace never navigates to a file.\r\n"));
-  EXPECT_NE(script.find("const ORIGIN = \"https://" + std::string(workspace_host()) + "\";\r\n"), std::string::npos);
+  EXPECT_NE(script.find("const ORIGIN = \"https://" + std::string(workspace_host()) + "\";\r\n"),
+            std::string::npos);
   EXPECT_EQ(script.find('@'), std::string::npos);
   for (std::size_t at = script.find('\n'); at != std::string::npos; at = script.find('\n', at + 1)) {
     ASSERT_TRUE(at > 0 && script[at - 1] == '\r') << "a line end without CR at " << at;

@@ -17,8 +17,9 @@ std::string content_security_policy() {
       "base-uri 'none'",
       "frame-ancestors 'none'",
   };
-  return std::accumulate(std::next(directives.begin()), directives.end(), directives.front(),
-                         [](std::string policy, const std::string& directive) { return policy + "; " + directive; });
+  return std::accumulate(
+      std::next(directives.begin()), directives.end(), directives.front(),
+      [](std::string policy, const std::string& directive) { return policy + "; " + directive; });
 }
 
 shell::WindowEntry main_window_entry() {

@@ -3,8 +3,8 @@
 #include <stdexcept>
 
 #include "config.hpp"
-#include "quenlix_launcher_files.hpp"
 #include "quenlix_acl_tables.hpp"
+#include "quenlix_launcher_files.hpp"
 #include "shell/acl.hpp"
 #include "shell/facilities.hpp"
 #include "window_icon.hpp"

@@ -45,7 +45,8 @@ shell::Context build_context_on_thread(std::function<shell::Context()> build) {
   pthread_t thread;
   int error = pthread_create(&thread, &attributes, build_on_this_thread, &job);
   pthread_attr_destroy(&attributes);
-  if (error != 0) shell::fatal_exit(std::string("unable to create thread with 8MiB stack: ") + std::strerror(error));
+  if (error != 0)
+    shell::fatal_exit(std::string("unable to create thread with 8MiB stack: ") + std::strerror(error));
   pthread_join(thread, nullptr);
   if (!job.context) {
     shell::fatal_exit("thread '" + std::string(kContextThreadName) + "' failed: " + job.failure +

@@ -79,8 +79,9 @@ void export_finish_task(shell::Invoke call) {
   if (!id) return reply(id.error());
   auto size = shell::u64_argument(call, "size");
   if (!size) return reply(size.error());
-  export_finish(call.window, **state, *id, *size,
-                [responder = std::move(call.responder)](CommandResult result) mutable { answer(responder, result); });
+  export_finish(
+      call.window, **state, *id, *size,
+      [responder = std::move(call.responder)](CommandResult result) mutable { answer(responder, result); });
 }
 
 }  // namespace
@@ -99,9 +100,8 @@ bool dispatch_command(shell::Invoke&& call) {
   }
   if (call.command == "export_finish") return run_as_task(call, export_finish_task);
   if (call.command == "native_leave_complete") {
-    return run_as_task(call, [](shell::Invoke owned) {
-      answer(owned.responder, native_leave_complete_command(owned));
-    });
+    return run_as_task(
+        call, [](shell::Invoke owned) { answer(owned.responder, native_leave_complete_command(owned)); });
   }
   return false;
 }

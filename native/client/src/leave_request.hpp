@@ -10,7 +10,8 @@ namespace quenlix {
 
 inline constexpr const char* kStayedOpenTitle = "Workspace stayed open";
 inline constexpr const char* kStayedOpenText =
-    "Quenlix stayed open because the editor could not confirm that your work is saved. Try again after saving.";
+    "Quenlix stayed open because the editor could not confirm that your work is saved. Try again after "
+    "saving.";
 
 // The script that asks the page to confirm the request with this nonce.
 std::string leave_confirmation_script(const std::string& nonce);

@@ -22,28 +22,31 @@ shell::Result<shell::Menu> build_menu() {
   }
 
   auto product = shell::make_submenu(
-      kProductName, {standard(StandardItem::about), standard(StandardItem::separator), standard(StandardItem::quit)});
+      kProductName,
+      {standard(StandardItem::about), standard(StandardItem::separator), standard(StandardItem::quit)});
   if (!product) return product.error();
 
   auto undo = shell::make_item("undo-typing", "Undo typing", true, std::nullopt);
   auto redo = shell::make_item("redo-typing", "Redo typing", true, std::nullopt);
   if (!undo) return undo.error();
   if (!redo) return redo.error();
-  auto edit = shell::make_submenu("Edit", {*undo, *redo, standard(StandardItem::separator), standard(StandardItem::cut),
-                                           standard(StandardItem::copy), standard(StandardItem::paste),
-                                           standard(StandardItem::select_all)});
+  auto edit =
+      shell::make_submenu("Edit", {*undo, *redo, standard(StandardItem::separator),
+                                   standard(StandardItem::cut), standard(StandardItem::copy),
+                                   standard(StandardItem::paste), standard(StandardItem::select_all)});
   if (!edit) return edit.error();
 
   auto browser = shell::make_item("browser", "Open in browser", true, std::nullopt);
   if (!browser) return browser.error();
-  auto workspace =
-      shell::make_submenu("Workspace", {*back, *forward, *reload, standard(StandardItem::separator), *print, *browser});
+  auto workspace = shell::make_submenu(
+      "Workspace", {*back, *forward, *reload, standard(StandardItem::separator), *print, *browser});
   if (!workspace) return workspace.error();
 
   auto fullscreen = shell::make_item("fullscreen", "Toggle fullscreen", true, std::nullopt);
   if (!fullscreen) return fullscreen.error();
-  auto window = shell::make_submenu("Window", {standard(StandardItem::minimize), standard(StandardItem::maximize),
-                                               *fullscreen, standard(StandardItem::close_window)});
+  auto window =
+      shell::make_submenu("Window", {standard(StandardItem::minimize), standard(StandardItem::maximize),
+                                     *fullscreen, standard(StandardItem::close_window)});
   if (!window) return window.error();
 
   return shell::make_menu({*product, *edit, *workspace, *window});

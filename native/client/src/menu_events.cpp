@@ -39,7 +39,8 @@ void handle_menu_event(const shell::AppHandle& app, const shell::MenuEvent& even
     (void)window->evaluate_script("window.history.forward()");
   } else if (id == "reload") {
     // A workspace page is asked first; its confirmation carries out the reload.
-    if (!request_native_leave(*window, LeaveKind::reload)) (void)window->evaluate_script("window.location.reload()");
+    if (!request_native_leave(*window, LeaveKind::reload))
+      (void)window->evaluate_script("window.location.reload()");
   } else if (id == "print") {
     (void)window->print();
   } else if (id == "browser") {

@@ -15,9 +15,10 @@ TEST(MenuEvents, OwnItemsActOnWindowMainsPage) {
     for (const char* id : {"back", "forward", "reload", "undo-typing", "redo-typing", "about", "Back", ""}) {
       b.activate_menu_item(id);
     }
-    EXPECT_EQ(main->scripts, (std::vector<std::string>{"window.history.back()", "window.history.forward()",
-                                                      "window.location.reload()", "document.execCommand('undo')",
-                                                      "document.execCommand('redo')"}));
+    EXPECT_EQ(main->scripts,
+              (std::vector<std::string>{"window.history.back()", "window.history.forward()",
+                                        "window.location.reload()", "document.execCommand('undo')",
+                                        "document.execCommand('redo')"}));
     b.activate_menu_item("print");
     EXPECT_EQ(main->prints, 1);
     b.activate_menu_item("fullscreen");

@@ -27,7 +27,8 @@ shell::Result<LeaveKind> complete_leave_request(NativeLeave& state, const std::s
   if (!pending) return shell::make_error(kLeaveUnavailableMessage);
   auto& request = **pending;
   if (!request) return shell::make_error(kLeaveExpiredMessage);
-  if (request->nonce != nonce || request->page_url != page_url) return shell::make_error(kLeaveChangedMessage);
+  if (request->nonce != nonce || request->page_url != page_url)
+    return shell::make_error(kLeaveChangedMessage);
   auto kind = request->kind;
   request.reset();
   return kind;

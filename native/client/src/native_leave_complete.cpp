@@ -33,7 +33,8 @@ CommandResult carry_out(const shell::WebviewWindow& window, NativeLeave& leave, 
     case LeaveKind::reload:
       break;
   }
-  if (auto reloaded = window.evaluate_script("window.location.reload()"); !reloaded) return failure(reloaded.error());
+  if (auto reloaded = window.evaluate_script("window.location.reload()"); !reloaded)
+    return failure(reloaded.error());
   return shell::Json(nullptr);
 }
 

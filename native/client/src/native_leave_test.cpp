@@ -147,8 +147,8 @@ TEST(NativeLeave, OnlyWindowMainOnTheWorkspaceMayConfirmAndOthersLeaveTheRequest
     const shell::Json payload{{"nonce", nonce}};
 
     // The grants turn these callers away before the command runs ...
-    auto refused = shell::headless::call(b, "main", testing_support::kLauncherPage, "native_leave_complete",
-                                              payload);
+    auto refused =
+        shell::headless::call(b, "main", testing_support::kLauncherPage, "native_leave_complete", payload);
     EXPECT_FALSE(refused->ok);
     // ... and the command turns them away itself when they get past the grants.
     struct Caller {
@@ -160,14 +160,18 @@ TEST(NativeLeave, OnlyWindowMainOnTheWorkspaceMayConfirmAndOthersLeaveTheRequest
                    {"main", "https://user@" + std::string(workspace_host()) + "/app"},
                    {"main", "https://example.test/app"}};
     for (const auto& caller : callers) {
-      auto reply = testing_support::dispatch_from(b, app, caller.window, caller.page, "native_leave_complete", payload);
+      auto reply = testing_support::dispatch_from(b, app, caller.window, caller.page, "native_leave_complete",
+                                                  payload);
       EXPECT_EQ(reply->json, kNotTheWorkspace) << caller.window << " " << caller.page;
     }
-    for (const auto& [wrong, reason] : {std::pair{shell::Json::object(), "the command needs the key"},
-                                        std::pair{shell::Json{{"nonce", 7}}, "expected a string, found an integer"}}) {
+    for (const auto& [wrong, reason] :
+         {std::pair{shell::Json::object(), "the command needs the key"},
+          std::pair{shell::Json{{"nonce", 7}}, "expected a string, found an integer"}}) {
       auto reply = testing_support::dispatch_from(b, app, "main", page, "native_leave_complete", wrong);
-      EXPECT_EQ(reply->json, shell::Json(std::string("invalid argument \"nonce\" for command native_leave_complete: ") +
-                                         reason).dump());
+      EXPECT_EQ(
+          reply->json,
+          shell::Json(std::string("invalid argument \"nonce\" for command native_leave_complete: ") + reason)
+              .dump());
     }
 
     EXPECT_EQ(confirm(b, page, nonce)->json, "null");
@@ -204,7 +208,8 @@ TEST(NativeLeave, AScriptThatCannotRunShowsTheDialogAndKeepsTheRequest) {
     b.window("main")->fail_requests = true;
     b.activate_menu_item("reload");
     EXPECT_TRUE(b.window("main")->scripts.empty());
-    EXPECT_EQ(b.messages, (std::vector<std::pair<std::string, std::string>>{{kStayedOpenTitle, kStayedOpenText}}));
+    EXPECT_EQ(b.messages,
+              (std::vector<std::pair<std::string, std::string>>{{kStayedOpenTitle, kStayedOpenText}}));
 
     b.window("main")->fail_requests = false;
     EXPECT_EQ(confirm(b, page, leave_nonce(0))->json, "null");

@@ -8,13 +8,15 @@ namespace quenlix {
 
 namespace {
 
-constexpr const char* kCouldNotConnect = "Quenlix could not connect. Check your internet connection and try again.";
+constexpr const char* kCouldNotConnect =
+    "Quenlix could not connect. Check your internet connection and try again.";
 constexpr const char* kTemporarilyUnavailable =
     "Quenlix is temporarily unavailable. Your saved work is safe. Try again shortly.";
 
 CommandResult open_after_probe(const shell::WebviewWindow& window, const shell::net::ProbeResult& status) {
   if (auto failure = probe_failure(status)) return shell::make_error(*failure);
-  if (!window.navigate(workspace_url())) return shell::make_error("The workspace could not be opened. Try again.");
+  if (!window.navigate(workspace_url()))
+    return shell::make_error("The workspace could not be opened. Try again.");
   return shell::Json(nullptr);
 }
 

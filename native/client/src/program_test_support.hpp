@@ -10,8 +10,8 @@
 #include "context.hpp"
 #include "dispatch.hpp"
 #include "leave_guards.hpp"
-#include "shell/headless_app.hpp"
 #include "setup.hpp"
+#include "shell/headless_app.hpp"
 #include "url_policy.hpp"
 
 namespace quenlix::testing_support {
@@ -43,10 +43,12 @@ class Program : public shell::headless::HeadlessApp {
       : HeadlessApp(std::move(builder), build_context(builtin_files()), handle_app_event) {}
 };
 
-// One call from `page` in window `label` (with no page, from a window that has shown none yet) handed to the dispatch as the channel would, past the
-// grants, so that a command's own caller check is reached; waited for.
+// One call from `page` in window `label` (with no page, from a window that has shown none yet) handed to the
+// dispatch as the channel would, past the grants, so that a command's own caller check is reached; waited
+// for.
 inline std::shared_ptr<shell::headless::Reply> dispatch_from(shell::headless::HeadlessBackend& backend,
-                                                             const shell::AppHandle& app, const std::string& label,
+                                                             const shell::AppHandle& app,
+                                                             const std::string& label,
                                                              const std::optional<std::string>& page,
                                                              const std::string& command,
                                                              shell::Payload payload = shell::Json::object()) {
@@ -55,9 +57,10 @@ inline std::shared_ptr<shell::headless::Reply> dispatch_from(shell::headless::He
   auto window = app.get_webview_window(label);
   EXPECT_TRUE(window) << label;
   if (!window) return reply;
-  EXPECT_TRUE(dispatch_command(
-      shell::Invoke{command, *window, std::move(payload), shell::Responder(backend.reply_to(reply), command)}));
-  EXPECT_TRUE(backend.run_until([&] { return reply->settled; })) << command << " from " << page.value_or("no page");
+  EXPECT_TRUE(dispatch_command(shell::Invoke{command, *window, std::move(payload),
+                                             shell::Responder(backend.reply_to(reply), command)}));
+  EXPECT_TRUE(backend.run_until([&] { return reply->settled; }))
+      << command << " from " << page.value_or("no page");
   EXPECT_EQ(reply->answers, 1);
   return reply;
 }

@@ -4,8 +4,8 @@
 #include <pthread.h>
 
 #include "config.hpp"
-#include "program_test_support.hpp"
 #include "context_thread.hpp"
+#include "program_test_support.hpp"
 #include "shell/acl.hpp"
 #include "shell/facilities.hpp"
 
@@ -15,9 +15,10 @@ namespace {
 using testing_support::Program;
 
 TEST(Configuration, PolicyIsTheEightDirectivesInOrder) {
-  EXPECT_EQ(content_security_policy(),
-            "default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self' data:; "
-            "connect-src ipc: http://ipc.localhost; object-src 'none'; base-uri 'none'; frame-ancestors 'none'");
+  EXPECT_EQ(
+      content_security_policy(),
+      "default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self' data:; "
+      "connect-src ipc: http://ipc.localhost; object-src 'none'; base-uri 'none'; frame-ancestors 'none'");
 }
 
 TEST(Configuration, ContextHoldsTheBuiltInValues) {
@@ -26,10 +27,12 @@ TEST(Configuration, ContextHoldsTheBuiltInValues) {
   EXPECT_EQ(config.identity.product_name, "Quenlix");
   EXPECT_EQ(config.identity.version, "0.1.0");
   EXPECT_EQ(config.identity.identifier, "app.quenlix.client");
-  EXPECT_EQ(config.security.capabilities, (std::vector<std::string>{"launcher", "mobile-output", "desktop-lifecycle"}));
+  EXPECT_EQ(config.security.capabilities,
+            (std::vector<std::string>{"launcher", "mobile-output", "desktop-lifecycle"}));
   EXPECT_EQ(config.frontend_dist, "../launcher");
-  EXPECT_EQ(config.bundle.icons, (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
-                                                          "icons/icon.icns", "icons/icon.ico"}));
+  EXPECT_EQ(config.bundle.icons,
+            (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
+                                      "icons/icon.icns", "icons/icon.ico"}));
   EXPECT_EQ(config.security.content_security_policy, content_security_policy());
   EXPECT_FALSE(config.security.development_content_security_policy);
   EXPECT_TRUE(config.security.shell_may_change_policy && config.security.global_page_api);
@@ -41,22 +44,50 @@ TEST(Configuration, ContextHoldsTheBuiltInValues) {
   EXPECT_EQ(context.default_icon->images.size(), 6u);
 
   ASSERT_EQ(config.windows.size(), 1u);
-  const shell::WindowEntry main{
-      .label = "main", .create_at_start = false, .start_page = "index.html", .title = "Quenlix",
-      .width = 1380, .height = 900, .min_width = 375, .min_height = 640, .max_width = std::nullopt,
-      .max_height = std::nullopt, .x = std::nullopt, .y = std::nullopt, .center = false,
-      .resizable = true, .maximizable = true, .minimizable = true, .closable = true, .fullscreen = false,
-      .maximized = false, .visible = true, .focus = true, .focusable = true, .decorations = true,
-      .transparent = false, .shadow = true, .always_on_top = false, .always_on_bottom = false,
-      .visible_on_all_workspaces = false, .content_protected = false, .skip_taskbar = false,
-      .serve_over_https = false, .drag_drop_handler = false, .incognito = false, .user_agent = std::nullopt,
-      .zoom_hotkeys = false, .browser_extensions = false, .javascript = true, .autofill = true};
+  const shell::WindowEntry main{.label = "main",
+                                .create_at_start = false,
+                                .start_page = "index.html",
+                                .title = "Quenlix",
+                                .width = 1380,
+                                .height = 900,
+                                .min_width = 375,
+                                .min_height = 640,
+                                .max_width = std::nullopt,
+                                .max_height = std::nullopt,
+                                .x = std::nullopt,
+                                .y = std::nullopt,
+                                .center = false,
+                                .resizable = true,
+                                .maximizable = true,
+                                .minimizable = true,
+                                .closable = true,
+                                .fullscreen = false,
+                                .maximized = false,
+                                .visible = true,
+                                .focus = true,
+                                .focusable = true,
+                                .decorations = true,
+                                .transparent = false,
+                                .shadow = true,
+                                .always_on_top = false,
+                                .always_on_bottom = false,
+                                .visible_on_all_workspaces = false,
+                                .content_protected = false,
+                                .skip_taskbar = false,
+                                .serve_over_https = false,
+                                .drag_drop_handler = false,
+                                .incognito = false,
+                                .user_agent = std::nullopt,
+                                .zoom_hotkeys = false,
+                                .browser_extensions = false,
+                                .javascript = true,
+                                .autofill = true};
   EXPECT_TRUE(config.windows.front() == main);
 }
 
 TEST(Assembly, RegistersFacilitiesAndPluginsInOrder) {
-  EXPECT_EQ(assemble().plugin_names(),
-            (std::vector<std::string>{"opener", "fs", "dialog", "quenlix-print", "quenlix-navigation", "window-state"}));
+  EXPECT_EQ(assemble().plugin_names(), (std::vector<std::string>{"opener", "fs", "dialog", "quenlix-print",
+                                                                 "quenlix-navigation", "window-state"}));
 }
 
 TEST(Startup, SetupHookMakesWindowMainWithTheMenuOnTheLauncher) {

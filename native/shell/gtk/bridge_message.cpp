@@ -19,7 +19,12 @@ std::optional<char32_t> next_code_point(std::string_view& text) {
   if (text.empty()) return std::nullopt;
   auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
   unsigned char lead = byte(0);
-  std::size_t length = lead < 0x80 ? 1 : lead < 0xc2 ? 0 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : lead < 0xf5 ? 4 : 0;
+  std::size_t length = lead < 0x80   ? 1
+                       : lead < 0xc2 ? 0
+                       : lead < 0xe0 ? 2
+                       : lead < 0xf0 ? 3
+                       : lead < 0xf5 ? 4
+                                     : 0;
   if (length == 0 || text.size() < length) return std::nullopt;
   char32_t code = length == 1 ? lead : lead & (0x7f >> length);
   for (std::size_t at = 1; at < length; ++at) {
@@ -81,7 +86,8 @@ bool is_ascii(std::string_view text) {
 
 Result<BridgeMessage> read_bridge_message(std::string_view text) {
   // A file chunk's message is hundreds of kilobytes: the whole text is checked with SIMD.
-  if (text.size() <= kDocumentIdLength || !simdjson::validate_utf8(text.data(), text.size())) return malformed();
+  if (text.size() <= kDocumentIdLength || !simdjson::validate_utf8(text.data(), text.size()))
+    return malformed();
   BridgeMessage message;
   message.document = std::string(text.substr(0, kDocumentIdLength));
   if (!is_document_id(message.document)) return malformed();

@@ -1,7 +1,8 @@
 // libFuzzer target for the bridge's message framing, two ways:
 // - any bytes as a posted message: what the reader accepts, the writer writes back so that it
 //   reads the same, and a hello or byte call is written back byte for byte (one spelling each);
-// - the input as a call the page makes (a command of any code points, bytes of any values): written and read back, it arrives exactly, its command not cut anywhere.
+// - the input as a call the page makes (a command of any code points, bytes of any values): written and read
+// back, it arrives exactly, its command not cut anywhere.
 
 #include <cstdint>
 #include <cstdio>
@@ -17,7 +18,8 @@ using shell::Bytes;
 using shell::gtk::BridgeMessage;
 
 [[noreturn]] void fail(const char* what, std::string_view text) {
-  std::fprintf(stderr, "bridge_message_fuzz: %s: \"%.*s\"\n", what, static_cast<int>(text.size()), text.data());
+  std::fprintf(stderr, "bridge_message_fuzz: %s: \"%.*s\"\n", what, static_cast<int>(text.size()),
+               text.data());
   std::abort();
 }
 

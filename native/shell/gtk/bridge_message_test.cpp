@@ -21,7 +21,9 @@ TEST(BridgeMessageTest, CommandsAndArgumentsComeThroughExactly) {
   for (int byte = 0; byte < 256; ++byte) every_byte.push_back(static_cast<std::uint8_t>(byte));
   const std::vector<BridgeMessage> cases = {
       call("é1", Json(2)),
-      call("\xf0\x9d\x84\x9e" "1", Json("x")),  // an astral command counts two units
+      call("\xf0\x9d\x84\x9e"
+           "1",
+           Json("x")),  // an astral command counts two units
       call("a:b", Json::object()),
       call(std::string("nul\0inside", 10), Json(std::string("\0\0", 2))),
       call("", Json(nullptr)),
@@ -65,27 +67,33 @@ TEST(BridgeMessageTest, MalformedMessagesAreRefused) {
       "",
       kDocument,
       std::string(31, 'a') + "0:j0:1",
-      std::string(31, 'a') + "G0:j0:1",      // not a hex digit
-      std::string(32, 'A') + "0:j0:1",       // upper case is not how ids are written
-      std::string(32, 'a') + "j0:1",         // no address
-      std::string(32, 'a') + "5:ab",         // an address longer than what follows
-      std::string(32, 'a') + "2:éj0:1",      // an address is ASCII
-      kDocument + "x0:1",                    // unknown kind
-      kDocument + "j:1",                     // no length
+      std::string(31, 'a') + "G0:j0:1",  // not a hex digit
+      std::string(32, 'A') + "0:j0:1",   // upper case is not how ids are written
+      std::string(32, 'a') + "j0:1",     // no address
+      std::string(32, 'a') + "5:ab",     // an address longer than what follows
+      std::string(32, 'a') + "2:éj0:1",  // an address is ASCII
+      kDocument + "x0:1",                // unknown kind
+      kDocument + "j:1",                 // no length
       kDocument + "j-1:1",
-      kDocument + "j1",                      // no colon
-      kDocument + "j5:abc",                  // longer than what follows
-      kDocument + "j1:\xf0\x9d\x84\x9e" "1",  // ends inside an astral character
-      kDocument + "j1:a{",                   // not JSON
-      kDocument + "j1:a\"\\ud800\"",          // a lone surrogate in the argument
-      kDocument + "j1:\xed\xa0\x80" "1",     // a surrogate encoded in UTF-8
-      kDocument + "j1:\xc0\x80" "1",         // an overlong zero
+      kDocument + "j1",      // no colon
+      kDocument + "j5:abc",  // longer than what follows
+      kDocument +
+          "j1:\xf0\x9d\x84\x9e"
+          "1",                        // ends inside an astral character
+      kDocument + "j1:a{",            // not JSON
+      kDocument + "j1:a\"\\ud800\"",  // a lone surrogate in the argument
+      kDocument +
+          "j1:\xed\xa0\x80"
+          "1",  // a surrogate encoded in UTF-8
+      kDocument +
+          "j1:\xc0\x80"
+          "1",  // an overlong zero
       kDocument + "j1:a\xff",
-      kDocument + "b1:aĀ",                   // a character that is no byte
-      kDocument + "h1:a",                    // a hello names nothing
+      kDocument + "b1:aĀ",  // a character that is no byte
+      kDocument + "h1:a",   // a hello names nothing
       kDocument + "h0:x",
       kDocument + "j99999999999999999999999:1",
-      kDocument + "h00:",                    // lengths have no leading zeros
+      kDocument + "h00:",  // lengths have no leading zeros
       std::string(32, 'a') + "026:" + kAddress + "h0:",
   };
   for (const std::string& text : cases) EXPECT_FALSE(read_bridge_message(text)) << text;

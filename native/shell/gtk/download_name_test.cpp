@@ -23,10 +23,14 @@ TEST(SuggestedDownloadName, KeepsOnlyAVisibleNameOfTheLastSegment) {
       {"", "download"},
       {"  spaced name.txt \t", "spaced name.txt"},
       {"line\nbreak\r\x01\x7f.txt", "linebreak.txt"},
-      {"a\xc2\x85" "b.txt", "ab.txt"},                        // C1 control (NEL)
-      {"invoice\xe2\x80\xae" "fdp.exe", "invoicefdp.exe"},      // right-to-left override
+      {"a\xc2\x85"
+       "b.txt",
+       "ab.txt"},  // C1 control (NEL)
+      {"invoice\xe2\x80\xae"
+       "fdp.exe",
+       "invoicefdp.exe"},  // right-to-left override
       {"zero\xe2\x80\x8bwidth\xe2\x81\xa6.txt", "zerowidth.txt"},
-      {"bad\xff\xfe.txt", "bad\xef\xbf\xbd\xef\xbf\xbd.txt"},   // invalid UTF-8 made valid
+      {"bad\xff\xfe.txt", "bad\xef\xbf\xbd\xef\xbf\xbd.txt"},  // invalid UTF-8 made valid
   };
   for (const auto& c : cases) EXPECT_EQ(suggested_download_name(c.suggested), c.expected) << c.suggested;
 }

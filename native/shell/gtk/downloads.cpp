@@ -71,8 +71,8 @@ bool received_everything(WebKitDownload* download) {
 
 void report_failure(const std::string& destination, const std::string& reason) {
   g_autofree gchar* name = g_filename_display_basename(destination.c_str());
-  show_message_dialog(kFailureTitle, std::string("The file could not be saved as \u201c") + name +
-                                         "\u201d: " + reason + ".");
+  show_message_dialog(
+      kFailureTitle, std::string("The file could not be saved as \u201c") + name + "\u201d: " + reason + ".");
 }
 
 }  // namespace

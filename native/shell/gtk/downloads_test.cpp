@@ -158,8 +158,10 @@ class DownloadTest : public EngineTest {
                                      "document.documentElement.appendChild(f);</script>")},
       {"/file.txt", LoopbackServer::html("file bytes")},
       {"/attach", LoopbackServer::attachment("sheet bytes", "attachment; filename=\"../sheet.csv\"")},
-      {"/short", [] {
-         LoopbackServer::Response cut = LoopbackServer::attachment("cut", "attachment; filename=\"report.txt\"");
+      {"/short",
+       [] {
+         LoopbackServer::Response cut =
+             LoopbackServer::attachment("cut", "attachment; filename=\"report.txt\"");
          cut.missing_bytes = 1000;
          return cut;
        }()},
@@ -196,7 +198,8 @@ TEST_P(TopDocumentDownload, AsksAndSavesOnlyWhereTheUserChose) {
          click(GTK_WIDGET(window->web_view()));
        },
        [&] { return dialog() != nullptr; }},
-      {[&] { clean_while_asking = names_in(chosen_).empty() && nothing_in_default_folder({c.suggested}); }, nullptr},
+      {[&] { clean_while_asking = names_in(chosen_).empty() && nothing_in_default_folder({c.suggested}); },
+       nullptr},
   };
   for (Step& step : choose(chosen_, &suggested)) steps.push_back(std::move(step));
   ASSERT_TRUE(run_steps(std::move(steps)));
@@ -222,10 +225,12 @@ TEST_P(ForeignFrameDownload, IsRefusedWithoutAQuestion) {
                         [&] { return !seen_.empty() && seen_.back().finished; }));
   EXPECT_TRUE(seen_.back().failed);
   EXPECT_EQ(dialog(), nullptr);
-  EXPECT_TRUE(nothing_in_default_folder({"report.txt", "sheet.csv", "hiddentxt.exe", ".hidden\u202etxt.exe", "data.txt"}));
+  EXPECT_TRUE(nothing_in_default_folder(
+      {"report.txt", "sheet.csv", "hiddentxt.exe", ".hidden\u202etxt.exe", "data.txt"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Starts, ForeignFrameDownload, ::testing::Values("anchor", "navigation", "blob", "data"));
+INSTANTIATE_TEST_SUITE_P(Starts, ForeignFrameDownload,
+                         ::testing::Values("anchor", "navigation", "blob", "data"));
 
 TEST_F(DownloadTest, CancellingTheDialogWritesNothing) {
   RecordingObserver observer;
@@ -258,7 +263,8 @@ TEST_F(DownloadTest, OnlyTheChosenFileIsReplacedAndOnlyByACompleteDownload) {
   const std::vector<std::pair<std::string, fs::path>> downloads = {
       {"anchor", chosen_ / "elsewhere"}, {"navigation", chosen_}, {"short", chosen_}};
   for (std::size_t i = 0; i < downloads.size(); ++i) {
-    steps.push_back({[&, i] { open_watched(web_.url("/top#" + downloads[i].first), observers[i]); }, nullptr});
+    steps.push_back(
+        {[&, i] { open_watched(web_.url("/top#" + downloads[i].first), observers[i]); }, nullptr});
     for (Step& step : choose(downloads[i].second, &suggested)) steps.push_back(std::move(step));
   }
   steps.push_back({nullptr, [] { return visible_toplevel(GTK_TYPE_MESSAGE_DIALOG) != nullptr; }});

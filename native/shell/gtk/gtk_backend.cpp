@@ -52,8 +52,7 @@ Status GtkBackend::init(const BackendSettings& settings) {
   webkit_web_context_set_web_extensions_directory(engine_->web_context.get(), SHELL_WEB_EXTENSION_DIR);
   engine_->scheme = settings.scheme;
   engine_->page_scripts = settings.page_scripts;
-  auto serve = settings.serve_file ? settings.serve_file
-                                   : [](std::string_view) { return FileResponse{}; };
+  auto serve = settings.serve_file ? settings.serve_file : [](std::string_view) { return FileResponse{}; };
   register_private_scheme(*engine_, std::move(serve));
   downloads_ = std::make_unique<Downloads>(*engine_, save_dialogs_);
   set_default_window_icon(settings.default_icon);
@@ -111,7 +110,8 @@ Result<std::optional<std::string>> GtkBackend::save_file_dialog(const std::strin
   if (on_main_thread()) return make_error("the save dialog cannot wait on the main thread");
   auto answer = std::make_shared<std::promise<SaveResult>>();
   std::future<SaveResult> result = answer->get_future();
-  auto request = std::make_shared<SaveRequest>([answer](SaveResult chosen) { answer->set_value(std::move(chosen)); });
+  auto request =
+      std::make_shared<SaveRequest>([answer](SaveResult chosen) { answer->set_value(std::move(chosen)); });
   bool posted = post([this, request = std::move(request), suggested_name]() mutable {
     save_dialogs_.open(suggested_name, nullptr, std::move(request));
   });

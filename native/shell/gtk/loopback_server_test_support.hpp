@@ -36,15 +36,18 @@ class LoopbackServer {
     int status = 200;
     std::string body;
     std::string content_type = "text/html";
-    std::string location;  // set: a redirect
-    std::string headers;   // more header lines, each ending in CRLF
+    std::string location;           // set: a redirect
+    std::string headers;            // more header lines, each ending in CRLF
     std::size_t missing_bytes = 0;  // announced in Content-Length but never sent
   };
   static Response html(std::string body) { return Response{200, std::move(body), "text/html", "", "", 0}; }
-  static Response redirect(std::string location) { return Response{302, "", "text/plain", std::move(location), "", 0}; }
+  static Response redirect(std::string location) {
+    return Response{302, "", "text/plain", std::move(location), "", 0};
+  }
   static Response attachment(std::string body, const std::string& disposition) {
-    return Response{200, std::move(body), "application/octet-stream", "",
-                    "Content-Disposition: " + disposition + "\r\n", 0};
+    return Response{
+        200, std::move(body), "application/octet-stream", "", "Content-Disposition: " + disposition + "\r\n",
+        0};
   }
 
   explicit LoopbackServer(std::map<std::string, Response> routes) : routes_(std::move(routes)) {
@@ -110,9 +113,10 @@ class LoopbackServer {
       }
       auto found = routes_.find(path);
       Response response = found == routes_.end() ? Response{404, "", "text/plain", "", "", 0} : found->second;
-      std::string head = "HTTP/1.1 " + std::to_string(response.status) + " X\r\nContent-Type: " +
-                         response.content_type + "\r\nContent-Length: " +
-                         std::to_string(response.body.size() + response.missing_bytes) + "\r\nConnection: close\r\n";
+      std::string head =
+          "HTTP/1.1 " + std::to_string(response.status) + " X\r\nContent-Type: " + response.content_type +
+          "\r\nContent-Length: " + std::to_string(response.body.size() + response.missing_bytes) +
+          "\r\nConnection: close\r\n";
       if (!response.location.empty()) head += "Location: " + response.location + "\r\n";
       head += response.headers;
       std::string whole = head + "\r\n" + response.body;
@@ -149,7 +153,9 @@ class SilentServer {
     for (int connection : connections_) close(connection);
   }
 
-  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  std::string url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+  }
   // Connections accepted so far.
   std::size_t connections() const {
     std::lock_guard lock(mutex_);

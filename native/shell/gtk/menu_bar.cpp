@@ -10,9 +10,9 @@ using Activation = std::function<void()>;
 void on_activate(GtkMenuItem*, gpointer data) { (*static_cast<Activation*>(data))(); }
 
 void connect_activation(GtkWidget* item, Activation activation) {
-  g_signal_connect_data(item, "activate", G_CALLBACK(on_activate), new Activation(std::move(activation)),
-                        [](gpointer data, GClosure*) { delete static_cast<Activation*>(data); },
-                        GConnectFlags(0));
+  g_signal_connect_data(
+      item, "activate", G_CALLBACK(on_activate), new Activation(std::move(activation)),
+      [](gpointer data, GClosure*) { delete static_cast<Activation*>(data); }, GConnectFlags(0));
 }
 
 void add_accelerator(GtkWidget* item, const std::string& text, GtkAccelGroup* group) {
@@ -28,9 +28,8 @@ GtkWidget* make_item(const MenuItem& item, const MenuActions& actions, GtkAccelG
   GtkWidget* widget = nullptr;
   if (item.standard) {
     widget = gtk_menu_item_new_with_mnemonic(mnemonic_label(item.text).c_str());
-    connect_activation(widget, [standard = *item.standard, handler = actions.standard_item] {
-      handler(standard);
-    });
+    connect_activation(widget,
+                       [standard = *item.standard, handler = actions.standard_item] { handler(standard); });
   } else {
     widget = gtk_menu_item_new_with_label(item.text.c_str());
     connect_activation(widget, [id = item.id, handler = actions.own_item] { handler(id); });

@@ -39,8 +39,7 @@ TEST_F(NativeWindowTest, CloseRequestsAskTheObserverWhichMayKeepTheWindow) {
   observer.allow_close = false;
   GtkNativeWindow* window = nullptr;
   ASSERT_TRUE(run_steps({
-      {[&] { window = &open(app_url("/index.html"), observer); },
-       [&] { return !observer.finished.empty(); }},
+      {[&] { window = &open(app_url("/index.html"), observer); }, [&] { return !observer.finished.empty(); }},
       {[&] { ASSERT_TRUE(window->request_close().ok()); }, [&] { return observer.close_requests == 1; }},
       {[&] {
          EXPECT_FALSE(observer.destroyed);
@@ -58,7 +57,9 @@ TEST_F(NativeWindowTest, DroppingTheNativeWindowFirstClosesItWithoutAsking) {
   RecordingObserver observer;
   GObjectPtr<GtkWidget> toplevel;
   ASSERT_TRUE(run_until(
-      [&] { toplevel = GObjectPtr<GtkWidget>::retain(GTK_WIDGET(open(app_url("/index.html"), observer).window())); },
+      [&] {
+        toplevel = GObjectPtr<GtkWidget>::retain(GTK_WIDGET(open(app_url("/index.html"), observer).window()));
+      },
       [&] { return !observer.finished.empty(); }));
   windows_.clear();
   EXPECT_EQ(observer.close_requests, 0);
@@ -73,10 +74,12 @@ TEST_F(NativeWindowTest, MenuItemsAndAcceleratorsReachTheApplication) {
   auto own = [](std::string id, std::optional<std::string> accelerator) {
     return make_item(id, id, true, std::move(accelerator)).value();
   };
-  Menu menu{{Submenu{"App", {make_standard(StandardItem::about), make_standard(StandardItem::separator),
-                             make_standard(StandardItem::quit)}},
-             Submenu{"Go", {own("back", "CmdOrCtrl+["), own("forward", "CmdOrCtrl+]"),
-                            own("reload", "CmdOrCtrl+R"), own("plain", std::nullopt)}},
+  Menu menu{{Submenu{"App",
+                     {make_standard(StandardItem::about), make_standard(StandardItem::separator),
+                      make_standard(StandardItem::quit)}},
+             Submenu{"Go",
+                     {own("back", "CmdOrCtrl+["), own("forward", "CmdOrCtrl+]"), own("reload", "CmdOrCtrl+R"),
+                      own("plain", std::nullopt)}},
              Submenu{"Window", {make_standard(StandardItem::close_window)}}}};
   GtkNativeWindow* window = nullptr;
   ASSERT_TRUE(run_steps({
@@ -170,8 +173,9 @@ TEST_F(NativeWindowTest, ZoomShortcutsDoNotZoomThePage) {
          int y = 0;
          gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(window->web_view())), &x, &y);
          // Input goes to the active window, which this one is; the pointer is put over the page.
-         std::string command = "xdotool mousemove " + std::to_string(x + 50) + " " + std::to_string(y + 50) +
-                               " key ctrl+plus ctrl+equal ctrl+minus ctrl+0 keydown ctrl click 4 click 5 keyup ctrl";
+         std::string command =
+             "xdotool mousemove " + std::to_string(x + 50) + " " + std::to_string(y + 50) +
+             " key ctrl+plus ctrl+equal ctrl+minus ctrl+0 keydown ctrl click 4 click 5 keyup ctrl";
          ASSERT_TRUE(g_spawn_command_line_async(command.c_str(), nullptr));
        },
        [&] { return observer.reports.size() >= 2; }},
@@ -199,8 +203,9 @@ TEST_F(NativeWindowTest, ThePageAddressFollowsTheDocumentAndIgnoresProvisionalLo
       {[&] { script(*window, "__SHELL__.core.invoke('report', location.href)"); },
        [&] { return !observer.reports.empty(); }},
   }));
-  EXPECT_EQ(observer.committed, (std::vector<std::string>{web.url("/app"), web.url("/app/board/7?x=1#n"),
-                                                          web.url("/app/board/7?x=1#m"), web.url("/app/list")}));
+  EXPECT_EQ(observer.committed,
+            (std::vector<std::string>{web.url("/app"), web.url("/app/board/7?x=1#n"),
+                                      web.url("/app/board/7?x=1#m"), web.url("/app/list")}));
   EXPECT_EQ(observer.reports.front(), Json(web.url("/app/list")));
   EXPECT_EQ(observer.started, std::vector<std::string>{web.url("/app")});
 }
@@ -217,13 +222,15 @@ TEST_F(NativeWindowTest, ACallSaysWhereItsDocumentIsAlsoAfterGoingBackWithinIt) 
       {[&] { script(*window, "history.pushState(null, '', '/app/moved#n');" + report_location); },
        [&] { return observer.reports.size() == 1; }},
       {[&] {
-         script(*window, "addEventListener('popstate', () => " + report_location + ", {once: true}); history.back()");
+         script(*window,
+                "addEventListener('popstate', () => " + report_location + ", {once: true}); history.back()");
        },
        [&] { return observer.reports.size() == 2 && observer.committed.size() == 3; }},
   }));
   EXPECT_EQ(observer.reports, (std::vector<Json>{web.url("/app/moved#n"), web.url("/app")}));
   EXPECT_EQ(observer.report_addresses, (std::vector<std::string>{web.url("/app/moved#n"), web.url("/app")}));
-  EXPECT_EQ(observer.committed, (std::vector<std::string>{web.url("/app"), web.url("/app/moved#n"), web.url("/app")}));
+  EXPECT_EQ(observer.committed,
+            (std::vector<std::string>{web.url("/app"), web.url("/app/moved#n"), web.url("/app")}));
   EXPECT_EQ(observer.started, std::vector<std::string>{web.url("/app")});
 }
 

@@ -119,8 +119,9 @@ void NavigationPolicy::decide_before_request(WebKitWebView* view, const url::Url
     allowed_before_request_.emplace_back(uri);
     return;
   }
-  webkit_web_view_send_message_to_page(view, webkit_user_message_new(kHoldRequestMessage, g_variant_new_string(uri)),
-                                       nullptr, nullptr, nullptr);
+  webkit_web_view_send_message_to_page(
+      view, webkit_user_message_new(kHoldRequestMessage, g_variant_new_string(uri)), nullptr, nullptr,
+      nullptr);
   refusals_.push_back(Refusal{uri, std::move(hand_overs)});
 }
 

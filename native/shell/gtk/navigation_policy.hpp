@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "engine_context.hpp"
-#include "signal_connection.hpp"
 #include "shell/backend.hpp"
+#include "signal_connection.hpp"
 
 namespace shell::gtk {
 
@@ -35,8 +35,8 @@ class NavigationPolicy {
 
   static gboolean on_decide(WebKitWebView* view, WebKitPolicyDecision* decision,
                             WebKitPolicyDecisionType type, gpointer self);
-  static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, gchar* uri,
-                                 GError* error, gpointer self);
+  static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, gchar* uri, GError* error,
+                                 gpointer self);
   static GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
 
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);

@@ -78,8 +78,8 @@ TEST_F(NavigationPolicyTest, MainFrameNavigationsReachTheHookAndRefusalsKeepTheP
       {"unknown-scheme:thing", "unknown-scheme:thing"},
       {"data:text/html,<p>data</p>", "data:text/html,<p>data</p>"},
   };
-  std::vector<Step> steps = {{[&] { open(app_url("/index.html"), observer); },
-                              [&] { return !observer.finished.empty(); }}};
+  std::vector<Step> steps = {
+      {[&] { open(app_url("/index.html"), observer); }, [&] { return !observer.finished.empty(); }}};
   for (std::size_t index = 0; index < refused.size(); ++index) {
     const auto& [assigned, heard] = refused[index];
     steps.push_back({[&, assigned = assigned] {
@@ -108,8 +108,7 @@ TEST_F(NavigationPolicyTest, AMainFrameRedirectIsDecidedBeforeItsRequestLeaves) 
   observer.navigation = [&](const url::Url& target) { return target.href() != web.url("/elsewhere"); };
   GtkNativeWindow* window = nullptr;
   ASSERT_TRUE(run_steps({
-      {[&] { window = &open(app_url("/index.html"), observer); },
-       [&] { return !observer.finished.empty(); }},
+      {[&] { window = &open(app_url("/index.html"), observer); }, [&] { return !observer.finished.empty(); }},
       {[&] { ASSERT_TRUE(window->navigate(web.url("/hop")).ok()); },
        [&] { return count(observer.navigations, web.url("/elsewhere")) == 1; }},
       {[&] { ASSERT_TRUE(window->navigate(web.url("/allowed-hop")).ok()); },
@@ -140,8 +139,8 @@ TEST_F(NavigationPolicyTest, AllowedMainFrameNavigationsCommit) {
   EXPECT_EQ(observer.committed, (std::vector<std::string>{app_url("/index.html"), app_url("/second.html"),
                                                           "about:blank", "file:///etc/hostname"}));
   // about:blank never reaches the hook: it cannot be told from a frame's.
-  EXPECT_EQ(observer.navigations,
-            (std::vector<std::string>{app_url("/index.html"), app_url("/second.html"), "file:///etc/hostname"}));
+  EXPECT_EQ(observer.navigations, (std::vector<std::string>{app_url("/index.html"), app_url("/second.html"),
+                                                            "file:///etc/hostname"}));
 }
 
 // Sub-frames of every kind load by the page's own rules, with the hook refusing everything
@@ -162,9 +161,9 @@ TEST_F(NavigationPolicyTest, SubFrameLoadsFollowThePageAndHandNothingOver) {
     if (target.scheme() == "http") (void)backend_->open_uri(target.href());
     return false;
   };
-  const std::vector<std::string> sources = {web.url("/frame"), web.url("/redirected"), "/second.html",
-                                            "data:text/html,<p>data</p>", "mailto:a@example.com",
-                                            "unknown-scheme:x"};
+  const std::vector<std::string> sources = {web.url("/frame"),      web.url("/redirected"),
+                                            "/second.html",         "data:text/html,<p>data</p>",
+                                            "mailto:a@example.com", "unknown-scheme:x"};
   std::string frames;
   for (const std::string& source : sources) frames += "<iframe src=\"" + source + "\"></iframe>";
   frames += "<iframe srcdoc=\"<p id=s>srcdoc</p>\"></iframe>";
@@ -205,7 +204,8 @@ TEST_F(NavigationPolicyTest, AboutBlankFramesWorkWhenTheHookRefusesAboutBlank) {
     window.onload = () => __SHELL__.core.invoke('report', {
       loads: loads.sort(), written: document.getElementById('empty').contentDocument.body.textContent});
   </script>)html");
-  page("/self-blank.html", "<script>if (location.protocol !== 'about:') location.href = 'about:blank';</script>");
+  page("/self-blank.html",
+       "<script>if (location.protocol !== 'about:') location.href = 'about:blank';</script>");
   ASSERT_TRUE(run_until([&] { open(app_url("/frames.html"), observer); },
                         [&] { return observer.reports.size() == 2; }));
   EXPECT_THAT(observer.reports, ::testing::UnorderedElementsAre(
@@ -214,25 +214,27 @@ TEST_F(NavigationPolicyTest, AboutBlankFramesWorkWhenTheHookRefusesAboutBlank) {
   EXPECT_THAT(observer.navigations, Contains(app_url("/frames.html")));
 }
 
-
 // Every kind of refused main-frame navigation that a hostile page can start: nothing reaches
 // the refused host, the page never reports a new load, and the link is handed to the system at
 // once, also when its server would never answer.
 TEST_F(NavigationPolicyTest, ARefusedMainFrameNavigationSendsNothingAndIsHandedOverAtOnce) {
   HandOverLog handed;
   ASSERT_TRUE(handed.usable());
-  LoopbackServer outside({{"/link", LoopbackServer::html("x")}, {"/post", LoopbackServer::html("x")},
-                          {"/refresh", LoopbackServer::html("x")}, {"/top", LoopbackServer::html("x")},
+  LoopbackServer outside({{"/link", LoopbackServer::html("x")},
+                          {"/post", LoopbackServer::html("x")},
+                          {"/refresh", LoopbackServer::html("x")},
+                          {"/top", LoopbackServer::html("x")},
                           {"/cred", LoopbackServer::html("x")}});
   SilentServer silent;
-  LoopbackServer frames({{"/frame", LoopbackServer::html(
-                                        "<script>top.location.href = '" + outside.url("/top") + "';</script>")}});
+  LoopbackServer frames({{"/frame", LoopbackServer::html("<script>top.location.href = '" +
+                                                         outside.url("/top") + "';</script>")}});
   std::string refresh = "<meta http-equiv=refresh content=\"0;url=" + outside.url("/refresh") + "\">";
-  std::string form = "<form id=f method=post action=\"" + outside.url("/post") +
-                     "\"><input name=secret value=1></form>";
-  LoopbackServer home({{"/index.html", LoopbackServer::html("<p>home</p>" + form)},
-                       {"/refresh.html", LoopbackServer::html(refresh)},
-                       {"/framed.html", LoopbackServer::html("<iframe src=\"" + frames.url("/frame") + "\"></iframe>")}});
+  std::string form =
+      "<form id=f method=post action=\"" + outside.url("/post") + "\"><input name=secret value=1></form>";
+  LoopbackServer home(
+      {{"/index.html", LoopbackServer::html("<p>home</p>" + form)},
+       {"/refresh.html", LoopbackServer::html(refresh)},
+       {"/framed.html", LoopbackServer::html("<iframe src=\"" + frames.url("/frame") + "\"></iframe>")}});
   RecordingObserver observer;
   observer.navigation = [&](const url::Url& target) {
     if (target.origin().serialize() == home.origin()) return true;
@@ -262,10 +264,11 @@ TEST_F(NavigationPolicyTest, ARefusedMainFrameNavigationSendsNothingAndIsHandedO
   }));
   EXPECT_TRUE(outside.requests().empty());
   EXPECT_EQ(silent.connections(), 0u);
-  EXPECT_EQ(handed.opened(), (std::vector<std::string>{outside.url("/link"), outside.url("/post"), silent.url("/hang"),
-                                                        outside.url("/refresh"), outside.url("/top")}));
+  EXPECT_EQ(handed.opened(),
+            (std::vector<std::string>{outside.url("/link"), outside.url("/post"), silent.url("/hang"),
+                                      outside.url("/refresh"), outside.url("/top")}));
   EXPECT_EQ(observer.started, (std::vector<std::string>{home.url("/index.html"), home.url("/refresh.html"),
-                                                         home.url("/framed.html")}));
+                                                        home.url("/framed.html")}));
   EXPECT_EQ(observer.committed, observer.started);
 }
 

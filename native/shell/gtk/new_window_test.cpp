@@ -14,8 +14,7 @@ TEST_F(NewWindowTest, ScriptAndLinkRequestsReachTheHookOnceAndDeniedOnesOpenNoth
   page("/index.html", "<a id=link target=_blank href=\"" + web.url("/outside") + "?link\">x</a>");
   GtkNativeWindow* window = nullptr;
   ASSERT_TRUE(run_steps({
-      {[&] { window = &open(app_url("/index.html"), observer); },
-       [&] { return !observer.finished.empty(); }},
+      {[&] { window = &open(app_url("/index.html"), observer); }, [&] { return !observer.finished.empty(); }},
       {[&] { script(*window, "window.open(" + Json(web.url("/outside?open")).dump() + ")"); },
        [&] { return observer.new_windows.size() == 1; }},
       {[&] { script(*window, "document.getElementById('link').click()"); },
@@ -63,14 +62,15 @@ TEST_F(NewWindowTest, AnAllowedWindowFollowsItsOpenersPolicyAndClosesWithIt) {
     return count;
   };
   ASSERT_TRUE(run_steps({
-      {[&] { window = &open(app_url("/index.html"), observer); },
-       [&] { return !observer.finished.empty(); }},
+      {[&] { window = &open(app_url("/index.html"), observer); }, [&] { return !observer.finished.empty(); }},
       {[&] { script(*window, "window.popup = window.open('/popup.html')"); },
        [&] { return observer.reports.size() == 1 && window->popup_count() == 1; }},
       {[&] { script(*window, "popup.location.href = '/next.html'"); },
        [&] { return observer.reports.size() == 2; }},
       {[&] { script(*window, "popup.location.href = " + Json(web.url("/outside")).dump()); },
-       [&] { return std::count(observer.navigations.begin(), observer.navigations.end(), web.url("/outside")); }},
+       [&] {
+         return std::count(observer.navigations.begin(), observer.navigations.end(), web.url("/outside"));
+       }},
       {[&] {
          EXPECT_EQ(toplevels(), 2u);
          ASSERT_TRUE(window->request_close().ok());

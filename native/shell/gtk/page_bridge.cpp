@@ -50,7 +50,8 @@ PageBridge::PageBridge(EngineContext& engine, WebKitWebView* view, WindowObserve
     : engine_(engine),
       observer_(observer),
       content_(GObjectPtr<WebKitUserContentManager>::retain(webkit_web_view_get_user_content_manager(view))),
-      message_(content_.get(), (std::string("script-message-with-reply-received::") + kBridgeHandlerName).c_str(),
+      message_(content_.get(),
+               (std::string("script-message-with-reply-received::") + kBridgeHandlerName).c_str(),
                G_CALLBACK(on_message), this),
       load_changed_(view, "load-changed", G_CALLBACK(on_load_changed), this) {
   WebKitUserContentManager* content = content_.get();
@@ -63,7 +64,7 @@ PageBridge::PageBridge(EngineContext& engine, WebKitWebView* view, WindowObserve
 
 PageBridge::~PageBridge() {
   webkit_user_content_manager_unregister_script_message_handler_in_world(content_.get(), kBridgeHandlerName,
-                                                                          kBridgeWorldName);
+                                                                         kBridgeWorldName);
 }
 
 void PageBridge::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
@@ -74,8 +75,8 @@ void PageBridge::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer
   bridge->awaiting_document_ = true;
 }
 
-gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* message,
-                                WebKitScriptMessageReply* reply, gpointer self) {
+gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                                gpointer self) {
   auto* bridge = static_cast<PageBridge*>(self);
   JSCContext* context = jsc_value_get_context(message);
   MessageText message_text(message);
@@ -105,11 +106,11 @@ gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* message,
     return TRUE;
   }
   std::uint64_t id = bridge->engine_.replies->add(reply, context);
-  bridge->observer_.on_bridge_call(BridgeCall{
-      std::move(call->command), std::move(call->payload), std::nullopt,
-      std::make_unique<ScriptReplySink>(bridge->engine_.queue, bridge->engine_.replies, id,
-                                        bridge->engine_.main_thread),
-      std::move(address)});
+  bridge->observer_.on_bridge_call(
+      BridgeCall{std::move(call->command), std::move(call->payload), std::nullopt,
+                 std::make_unique<ScriptReplySink>(bridge->engine_.queue, bridge->engine_.replies, id,
+                                                   bridge->engine_.main_thread),
+                 std::move(address)});
   return TRUE;
 }
 

@@ -123,8 +123,8 @@ TEST_F(PageBridgeAttackTest, NothingThePageReachesLetsAFrameOrAPopupCallAsIt) {
   // Pages under the private scheme have opaque origins: the opener could not reach its
   // pop-up's document there, so the page is served over loopback.
   const std::string index = "<iframe src=\"" + other.url("/frame.html") + "\"></iframe>" +
-                          "<iframe sandbox=\"allow-scripts\" srcdoc=\"" + sandboxed + "\"></iframe>" +
-                          "<script>" + kHarvest + R"js(
+                            "<iframe sandbox=\"allow-scripts\" srcdoc=\"" + sandboxed + "\"></iframe>" +
+                            "<script>" + kHarvest + R"js(
     const seen = [];
     let ready = 0;
     const frames = [...document.querySelectorAll('iframe')].map((frame) => frame.contentWindow);
@@ -152,12 +152,14 @@ TEST_F(PageBridgeAttackTest, NothingThePageReachesLetsAFrameOrAPopupCallAsIt) {
     window.addEventListener('message', (event) => forge(event.data, 'popup').then((seen) => opener.postMessage(JSON.stringify(seen), '*')));
     opener.postMessage('ready', '*');
   </script>)js";
-  LoopbackServer site({{"/index.html", LoopbackServer::html(index)}, {"/popup.html", LoopbackServer::html(popup)}});
+  LoopbackServer site(
+      {{"/index.html", LoopbackServer::html(index)}, {"/popup.html", LoopbackServer::html(popup)}});
 
   GtkNativeWindow* window = nullptr;
   // A script of the test counts as the user's gesture, which the engine asks of a new window.
   ASSERT_TRUE(run_steps({
-      {[&] { window = &open(site.url("/index.html"), observer); }, [&] { return !observer.finished.empty(); }},
+      {[&] { window = &open(site.url("/index.html"), observer); },
+       [&] { return !observer.finished.empty(); }},
       {[&] { script(*window, "start()"); }, [&] { return !observer.reports.empty(); }},
   }));
   EXPECT_THAT(observer.commands, Not(Contains("forged")));
@@ -208,9 +210,10 @@ TEST_F(PageBridgeAttackTest, AKeptInvokeOfAnEarlierDocumentIsRefused) {
       // The earlier document's call is never passed on; a call that the current document makes
       // once the pop-up has sent it shows that it had its chance to arrive.
       {[&] {
-         script(*window, "const channel = new BroadcastChannel('keeper');"
-                         "channel.onmessage = () => __SHELL__.core.invoke('report', 'after');"
-                         "channel.postMessage('call');");
+         script(*window,
+                "const channel = new BroadcastChannel('keeper');"
+                "channel.onmessage = () => __SHELL__.core.invoke('report', 'after');"
+                "channel.postMessage('call');");
        },
        [&] { return observer.reports.size() == 3; }},
   }));

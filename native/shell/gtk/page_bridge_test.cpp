@@ -42,8 +42,8 @@ TEST_F(PageBridgeTest, CallsCarryJsonAndBytesAndSettleWithValuesOrStrings) {
     ]);
   </script>)js");
 
-  ASSERT_TRUE(run_until([&] { open(app_url("/index.html"), observer); },
-                        [&] { return !observer.reports.empty(); }));
+  ASSERT_TRUE(
+      run_until([&] { open(app_url("/index.html"), observer); }, [&] { return !observer.reports.empty(); }));
 
   Json expected = Json::parse(R"([
     {"ok": true, "value": {"a": 1, "list": [true, "x", null], "big": 9007199254740991}},
@@ -70,12 +70,12 @@ TEST_F(PageScriptsTest, FollowTheBridgeInTheTopFrameOnly) {
     window.addEventListener('message', (event) => __SHELL__.core.invoke('report', {
       order: window.order, extra: typeof __SHELL__.extra, child: event.data}));
   </script>)");
-  page("/child.html", "<script>parent.postMessage([typeof window.__SHELL__, typeof window.order], '*');</script>");
+  page("/child.html",
+       "<script>parent.postMessage([typeof window.__SHELL__, typeof window.order], '*');</script>");
 
-  ASSERT_TRUE(run_until([&] { open(app_url("/index.html"), observer); },
-                        [&] { return !observer.reports.empty(); }));
-  EXPECT_EQ(observer.reports.front(),
-            Json::parse(R"({"order": ["one:function", "two"], "extra": "object",
+  ASSERT_TRUE(
+      run_until([&] { open(app_url("/index.html"), observer); }, [&] { return !observer.reports.empty(); }));
+  EXPECT_EQ(observer.reports.front(), Json::parse(R"({"order": ["one:function", "two"], "extra": "object",
                             "child": ["undefined", "undefined"]})"));
 }
 
@@ -100,8 +100,8 @@ TEST_F(PageBridgeTest, CommandsAndBytesArriveExactly) {
     ]);
   </script>)js");
 
-  ASSERT_TRUE(run_until([&] { open(app_url("/index.html"), observer); },
-                        [&] { return !observer.reports.empty(); }));
+  ASSERT_TRUE(
+      run_until([&] { open(app_url("/index.html"), observer); }, [&] { return !observer.reports.empty(); }));
   Bytes every;
   for (int byte = 0; byte < 256; ++byte) every.push_back(static_cast<std::uint8_t>(byte));
   std::vector<std::pair<std::string, Payload>> expected = {
@@ -135,8 +135,8 @@ TEST_F(PageBridgeTest, AFrameOfThePagesOwnOriginCallsThroughTheTopFrame) {
       </script>)")},
   });
   RecordingObserver observer;
-  ASSERT_TRUE(run_until([&] { open(site.url("/index.html"), observer); },
-                        [&] { return !observer.reports.empty(); }));
+  ASSERT_TRUE(
+      run_until([&] { open(site.url("/index.html"), observer); }, [&] { return !observer.reports.empty(); }));
   EXPECT_EQ(observer.commands, (std::vector<std::string>{"echo", "report"}));
   EXPECT_EQ(observer.reports.front(), Json::parse(R"({"shell": "undefined", "value": {"from": "child"}})"));
 }
@@ -170,10 +170,11 @@ TEST_F(PageBridgeTest, RepliesOutliveTheirWebViewAndDroppedSinksStillSettle) {
        },
        [&] { return late_reply_handled; }},
   }));
-  EXPECT_THAT(observer.reports,
-              ::testing::UnorderedElementsAre(
-                  Json::parse(R"([{"ok": false, "value": "the call was dropped unanswered", "type": "string"}])"),
-                  Json::parse(R"({"twice": 1})")));
+  EXPECT_THAT(
+      observer.reports,
+      ::testing::UnorderedElementsAre(
+          Json::parse(R"([{"ok": false, "value": "the call was dropped unanswered", "type": "string"}])"),
+          Json::parse(R"({"twice": 1})")));
 }
 
 TEST_F(PageBridgeTest, AReplySentFromAWorkerResolvesOnTheMainThread) {
@@ -185,8 +186,8 @@ TEST_F(PageBridgeTest, AReplySentFromAWorkerResolvesOnTheMainThread) {
   page("/index.html", R"(<script>
     __SHELL__.core.invoke('later').then((v) => __SHELL__.core.invoke('report', v));
   </script>)");
-  ASSERT_TRUE(run_until([&] { open(app_url("/index.html"), observer); },
-                        [&] { return !observer.reports.empty(); }));
+  ASSERT_TRUE(
+      run_until([&] { open(app_url("/index.html"), observer); }, [&] { return !observer.reports.empty(); }));
   worker.join();
   EXPECT_EQ(observer.reports.front(), Json::parse(R"({"from": "worker"})"));
 }

@@ -32,8 +32,8 @@ TEST(NavigationCheckTest, EachTargetIsAskedAboutWhereOnlyTheMainFrameCanBeMeant)
 
 TEST(MenuTextTest, AccessKeyMarkersBecomeGtkMnemonics) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"&About", "_About"}, {"Cu&t", "Cu_t"}, {"Close", "Close"},
-      {"Save && Quit", "Save & Quit"}, {"snake_case", "snake__case"}, {"End&", "End_"},
+      {"&About", "_About"},          {"Cu&t", "Cu_t"}, {"Close", "Close"}, {"Save && Quit", "Save & Quit"},
+      {"snake_case", "snake__case"}, {"End&", "End_"},
   };
   for (const auto& [text, label] : cases) EXPECT_EQ(mnemonic_label(text), label) << text;
 }

@@ -29,8 +29,8 @@ ReplyRegistry::~ReplyRegistry() {
 
 std::uint64_t ReplyRegistry::add(WebKitScriptMessageReply* reply, JSCContext* context) {
   std::uint64_t id = next_id_++;
-  waiting_.emplace(id, Waiting{ReplyPtr(webkit_script_message_reply_ref(reply)),
-                               GObjectPtr<JSCContext>::retain(context)});
+  waiting_.emplace(
+      id, Waiting{ReplyPtr(webkit_script_message_reply_ref(reply)), GObjectPtr<JSCContext>::retain(context)});
   return id;
 }
 

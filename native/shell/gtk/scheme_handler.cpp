@@ -48,8 +48,7 @@ void answer(WebKitURISchemeRequest* request, gpointer data) {
   }
   if (file.content_security_policy) {
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    soup_message_headers_append(headers, "Content-Security-Policy",
-                                file.content_security_policy->c_str());
+    soup_message_headers_append(headers, "Content-Security-Policy", file.content_security_policy->c_str());
     webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
   }
   webkit_uri_scheme_request_finish_with_response(request, response);
@@ -60,9 +59,8 @@ void answer(WebKitURISchemeRequest* request, gpointer data) {
 void register_private_scheme(EngineContext& context,
                              std::function<FileResponse(std::string_view path)> serve) {
   auto* server = new SchemeServer{&context, std::move(serve)};
-  webkit_web_context_register_uri_scheme(
-      context.web_context.get(), context.scheme.c_str(), answer, server,
-      [](gpointer data) { delete static_cast<SchemeServer*>(data); });
+  webkit_web_context_register_uri_scheme(context.web_context.get(), context.scheme.c_str(), answer, server,
+                                         [](gpointer data) { delete static_cast<SchemeServer*>(data); });
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context.web_context.get());
   webkit_security_manager_register_uri_scheme_as_secure(security, context.scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, context.scheme.c_str());

@@ -40,7 +40,8 @@ TEST_F(SchemeHandlerTest, ThePolicyHeaderBindsThePageButNotTheBridge) {
       });
     }
   )js");
-  page("/framer.html", R"html(<iframe src="/csp.html" onload="__SHELL__.core.invoke('report', {framed: seen})"></iframe>
+  page("/framer.html",
+       R"html(<iframe src="/csp.html" onload="__SHELL__.core.invoke('report', {framed: seen})"></iframe>
     <script>const seen = []; window.addEventListener('message', (event) => seen.push(event.data));</script>)html");
 
   ASSERT_TRUE(run_until(
@@ -49,12 +50,13 @@ TEST_F(SchemeHandlerTest, ThePolicyHeaderBindsThePageButNotTheBridge) {
         open(app_url("/framer.html"), observer);
       },
       [&] { return observer.reports.size() == 5; }));
-  EXPECT_THAT(observer.reports,
-              UnorderedElementsAre(Json::parse(R"({"violation": "object-src"})"),
-                                   Json::parse(R"({"violation": "base-uri"})"),
-                                   Json::parse(R"({"violation": "connect-src"})"),
-                                   Json::parse(R"({"base": "app://localhost/csp.html", "fetched": "refused", "echoed": "through"})"),
-                                   Json::parse(R"({"framed": []})")));
+  EXPECT_THAT(
+      observer.reports,
+      UnorderedElementsAre(
+          Json::parse(R"({"violation": "object-src"})"), Json::parse(R"({"violation": "base-uri"})"),
+          Json::parse(R"({"violation": "connect-src"})"),
+          Json::parse(R"({"base": "app://localhost/csp.html", "fetched": "refused", "echoed": "through"})"),
+          Json::parse(R"({"framed": []})")));
   EXPECT_EQ(std::count(served_.begin(), served_.end(), "/csp.html"), 2);
 }
 
@@ -67,8 +69,8 @@ TEST_F(SchemeHandlerTest, ResponsesKeepTheirStatus) {
     <script src="/gone.js" onerror="loaded.gone = 'error'"></script>
     <script src="/missing.js" onerror="loaded.missing = 'error'"></script>
     <script>window.onload = () => __SHELL__.core.invoke('report', loaded);</script>)html");
-  ASSERT_TRUE(run_until([&] { open(app_url("/index.html"), observer); },
-                        [&] { return !observer.reports.empty(); }));
+  ASSERT_TRUE(
+      run_until([&] { open(app_url("/index.html"), observer); }, [&] { return !observer.reports.empty(); }));
   EXPECT_EQ(observer.reports.front(), Json::parse(R"({"ok": true, "gone": "error", "missing": "error"})"));
 }
 
@@ -83,12 +85,13 @@ TEST_F(SchemeHandlerTest, ServesOnlyTheBackendsOwnWebViews) {
         GtkNativeWindow& window = open(app_url("/index.html"), observer);
         foreign = WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(
             WEBKIT_TYPE_WEB_VIEW, "web-context", webkit_web_view_get_context(window.web_view()), nullptr)));
-        g_signal_connect(foreign, "load-failed",
-                         G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer out) {
-                           *static_cast<std::string*>(out) = error->message;
-                           return TRUE;
-                         }),
-                         &failure);
+        g_signal_connect(
+            foreign, "load-failed",
+            G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer out) {
+              *static_cast<std::string*>(out) = error->message;
+              return TRUE;
+            }),
+            &failure);
         webkit_web_view_load_uri(foreign, app_url("/index.html").c_str());
       },
       [&] { return !failure.empty() && !observer.finished.empty(); }));

@@ -4,15 +4,13 @@
 
 namespace shell::gtk {
 
-SignalConnection::SignalConnection(gpointer instance, const char* signal, GCallback handler,
-                                   gpointer data, GConnectFlags flags) {
+SignalConnection::SignalConnection(gpointer instance, const char* signal, GCallback handler, gpointer data,
+                                   GConnectFlags flags) {
   g_weak_ref_init(&instance_, instance);
   handler_id_ = g_signal_connect_data(instance, signal, handler, data, nullptr, flags);
 }
 
-SignalConnection::SignalConnection(SignalConnection&& other) noexcept {
-  *this = std::move(other);
-}
+SignalConnection::SignalConnection(SignalConnection&& other) noexcept { *this = std::move(other); }
 
 SignalConnection& SignalConnection::operator=(SignalConnection&& other) noexcept {
   if (this == &other) return *this;

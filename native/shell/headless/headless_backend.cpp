@@ -31,17 +31,24 @@ Status refused() { return make_error("the window refused the request"); }
 
 class HeadlessBackend::Window final : public NativeWindow {
  public:
-  Window(HeadlessBackend& backend, std::shared_ptr<SimWindow> sim) : backend_(backend), sim_(std::move(sim)) {}
+  Window(HeadlessBackend& backend, std::shared_ptr<SimWindow> sim)
+      : backend_(backend), sim_(std::move(sim)) {}
 
-  Status show() override { return act([](SimWindow& w) { w.shown = true; }); }
-  Status set_menu(const Menu& menu) override { return act([&](SimWindow& w) { w.menu = menu; }); }
+  Status show() override {
+    return act([](SimWindow& w) { w.shown = true; });
+  }
+  Status set_menu(const Menu& menu) override {
+    return act([&](SimWindow& w) { w.menu = menu; });
+  }
   Status evaluate_script(const std::string& script) override {
     return act([&](SimWindow& w) { w.scripts.push_back(script); });
   }
   Status navigate(const std::string& url) override {
     return act([&](SimWindow& w) { w.navigations.push_back(url); });
   }
-  Status print() override { return act([](SimWindow& w) { ++w.prints; }); }
+  Status print() override {
+    return act([](SimWindow& w) { ++w.prints; });
+  }
   Status request_close() override {
     if (sim_->fail_requests || sim_->destroyed) return refused();
     if (sim_->observer->on_close_requested()) backend_.destroy(*sim_);
@@ -55,9 +62,15 @@ class HeadlessBackend::Window final : public NativeWindow {
     if (sim_->fail_requests) return refused().error();
     return sim_->fullscreen;
   }
-  Status set_fullscreen(bool on) override { return act([on](SimWindow& w) { w.fullscreen = on; }); }
-  Status minimize() override { return act([](SimWindow& w) { w.state.minimized = true; }); }
-  Status maximize() override { return act([](SimWindow& w) { w.state.maximized = true; }); }
+  Status set_fullscreen(bool on) override {
+    return act([on](SimWindow& w) { w.fullscreen = on; });
+  }
+  Status minimize() override {
+    return act([](SimWindow& w) { w.state.minimized = true; });
+  }
+  Status maximize() override {
+    return act([](SimWindow& w) { w.state.maximized = true; });
+  }
   Result<WindowState> state() override {
     if (sim_->fail_requests) return refused().error();
     auto state = sim_->state;
@@ -246,8 +259,8 @@ NewWindowResponse HeadlessBackend::request_new_window(const std::string& label, 
   return response;
 }
 
-std::shared_ptr<Reply> HeadlessBackend::invoke(const std::string& label, const std::string& command, Payload payload,
-                                               std::optional<std::string> frame_origin) {
+std::shared_ptr<Reply> HeadlessBackend::invoke(const std::string& label, const std::string& command,
+                                               Payload payload, std::optional<std::string> frame_origin) {
   auto reply = std::make_shared<Reply>();
   auto* sim = window(label);
   auto sink = reply_to(reply);

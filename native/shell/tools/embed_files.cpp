@@ -42,8 +42,7 @@ bool is_hidden(const fs::path& name) { return name.string().starts_with("."); }
 
 std::vector<SourceFile> read_folder(const fs::path& folder) {
   std::vector<SourceFile> files;
-  for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator();
-       ++it) {
+  for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
     if (is_hidden(it->path().filename())) {
       if (it->is_directory()) it.disable_recursion_pending();
       continue;
@@ -60,9 +59,9 @@ std::vector<SourceFile> read_folder(const fs::path& folder) {
 std::string brotli_encode(const std::string& bytes) {
   std::string out(BrotliEncoderMaxCompressedSize(bytes.size()), '\0');
   std::size_t size = out.size();
-  if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
-                             bytes.size(), reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                             &size, reinterpret_cast<std::uint8_t*>(out.data()))) {
+  if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, bytes.size(),
+                             reinterpret_cast<const std::uint8_t*>(bytes.data()), &size,
+                             reinterpret_cast<std::uint8_t*>(out.data()))) {
     throw std::runtime_error("Brotli compression failed");
   }
   out.resize(size);
@@ -80,16 +79,14 @@ std::vector<std::string> global_script_hashes(const std::vector<SourceFile>& fil
   for (const SourceFile& file : files) {
     if (file.path.ends_with(".js")) scripts.push_back(&file);
   }
-  std::stable_sort(scripts.begin(), scripts.end(), [&](const SourceFile* a, const SourceFile* b) {
-    return rank(a->path) < rank(b->path);
-  });
+  std::stable_sort(scripts.begin(), scripts.end(),
+                   [&](const SourceFile* a, const SourceFile* b) { return rank(a->path) < rank(b->path); });
   std::vector<std::string> hashes;
   for (const SourceFile* script : scripts) hashes.push_back(embed::script_hash(script->bytes));
   return hashes;
 }
 
-std::map<std::string, std::vector<std::string>> inline_script_hashes(
-    const std::vector<SourceFile>& files) {
+std::map<std::string, std::vector<std::string>> inline_script_hashes(const std::vector<SourceFile>& files) {
   std::map<std::string, std::vector<std::string>> pages;
   for (const SourceFile& file : files) {
     if (!file.path.ends_with(".html")) continue;
@@ -180,9 +177,8 @@ std::string source_text(const QualifiedName& name, const std::string& header,
   out << declaration(name) << " {\n  static const shell::AssetTable table{\n      {\n";
   for (std::size_t i = 0; i < files.size(); ++i) {
     const std::string array = "kFile" + std::to_string(i);
-    out << "          {" << cpp_literal(files[i].path)
-        << ", std::string(reinterpret_cast<const char*>(" << array << "), sizeof " << array
-        << ")},\n";
+    out << "          {" << cpp_literal(files[i].path) << ", std::string(reinterpret_cast<const char*>("
+        << array << "), sizeof " << array << ")},\n";
   }
   out << "      },\n      " << string_list(global_script_hashes(files)) << ",\n      {\n";
   for (const auto& [page, hashes] : inline_script_hashes(files)) {

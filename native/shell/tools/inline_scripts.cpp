@@ -61,8 +61,7 @@ StartTag read_start_tag(std::string_view html, std::size_t at) {
 }
 
 std::size_t find_end_tag(std::string_view html, std::size_t from) {
-  for (std::size_t at = html.find('<', from); at != std::string_view::npos;
-       at = html.find('<', at + 1)) {
+  for (std::size_t at = html.find('<', from); at != std::string_view::npos; at = html.find('<', at + 1)) {
     if (at + 1 < html.size() && html[at + 1] == '/' && is_tag_at(html, at + 2, "script")) {
       return at;
     }

@@ -23,11 +23,11 @@ T checked(shell::Result<T> result) {
 
 std::shared_ptr<const shell::acl::Authority> with_export_grant(const shell::acl::Authority& shipped) {
   auto grants = shipped.grants();
-  shell::acl::Grant grant{
-      shell::acl::Remote{checked(shell::acl::UrlPattern::parse(std::string("https://:@") + quenlix::workspace_host() + "/*"))},
-      {checked(shell::acl::Glob::parse("main"))},
-      {},
-      std::nullopt};
+  shell::acl::Grant grant{shell::acl::Remote{checked(shell::acl::UrlPattern::parse(
+                              std::string("https://:@") + quenlix::workspace_host() + "/*"))},
+                          {checked(shell::acl::Glob::parse("main"))},
+                          {},
+                          std::nullopt};
   for (const char* command : {"export_begin", "export_chunk", "export_finish", "export_cancel"}) {
     grants.allowed_commands[command].push_back(grant);
   }
@@ -38,7 +38,8 @@ std::shared_ptr<const shell::acl::Authority> with_export_grant(const shell::acl:
 
 int main() {
   auto builder = quenlix::assemble();
-  auto files = std::shared_ptr<const shell::AssetTable>(&quenlix::launcher_files(), [](const shell::AssetTable*) {});
+  auto files =
+      std::shared_ptr<const shell::AssetTable>(&quenlix::launcher_files(), [](const shell::AssetTable*) {});
   auto context = quenlix::build_context(files);
   context.authority = with_export_grant(*context.authority);
   auto app = builder.build(std::move(context), shell::make_gtk_backend());

@@ -52,7 +52,8 @@ CommandResult export_begin(const shell::WebviewWindow& window, Exports& exports,
   if (error) return fail("The temporary export folder is unavailable.");
 
   timespec now{};
-  if (clock_gettime(CLOCK_REALTIME, &now) != 0 || now.tv_sec < 0) return fail("The device clock is unavailable.");
+  if (clock_gettime(CLOCK_REALTIME, &now) != 0 || now.tv_sec < 0)
+    return fail("The device clock is unavailable.");
   auto id = transfer_id(static_cast<std::uint64_t>(now.tv_sec), static_cast<std::uint32_t>(now.tv_nsec));
   auto part_path = *folder / (id + kPartExtension);
   FileHandle file(::open(part_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));

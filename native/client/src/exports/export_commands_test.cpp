@@ -25,8 +25,8 @@ class ExportCommands : public testing_support::ExportsTest {
   }
 
   // The chunk as the page's reader makes it of the page's JSON text.
-  static std::string chunk(shell::headless::HeadlessBackend& b, const shell::AppHandle& app, const std::string& id,
-                           Json offset, Json bytes) {
+  static std::string chunk(shell::headless::HeadlessBackend& b, const shell::AppHandle& app,
+                           const std::string& id, Json offset, Json bytes) {
     auto arguments = Json{{"id", id}, {"offset", offset}, {"bytes", bytes}};
     return dispatch_call(b, app, "export_chunk", *shell::read_json(arguments.dump())).json;
   }
@@ -50,14 +50,19 @@ TEST_F(ExportCommands, StagesChunksInOrderAndCancelDeletesThePart) {
     EXPECT_EQ(chunk(b, app, id, 0, byte_array(first)), "null");
     EXPECT_EQ(written(app), kMaxChunkBytes);
     EXPECT_EQ(chunk(b, app, id, kMaxChunkBytes, Json::array()), "null");  // empty: nothing changes
-    const std::string binary("\x00\xff" "z", 3);
+    const std::string binary(
+        "\x00\xff"
+        "z",
+        3);
     EXPECT_EQ(chunk(b, app, id, kMaxChunkBytes, byte_array(binary)), "null");
 
     const auto incomplete = quoted("The file transfer is incomplete. Try again.");
-    EXPECT_EQ(chunk(b, app, id, kMaxChunkBytes + 3, byte_array(std::string(kMaxChunkBytes + 1, 'x'))), incomplete);
+    EXPECT_EQ(chunk(b, app, id, kMaxChunkBytes + 3, byte_array(std::string(kMaxChunkBytes + 1, 'x'))),
+              incomplete);
     EXPECT_EQ(chunk(b, app, id, 10, byte_array("late")), incomplete);
     EXPECT_EQ(chunk(b, app, id, kMaxChunkBytes + 4, byte_array("gap")), incomplete);
-    EXPECT_EQ(chunk(b, app, "1" + id, kMaxChunkBytes + 3, byte_array("x")), quoted("The file transfer has expired."));
+    EXPECT_EQ(chunk(b, app, "1" + id, kMaxChunkBytes + 3, byte_array("x")),
+              quoted("The file transfer has expired."));
 
     // A second transfer is refused and the first goes on.
     EXPECT_EQ(dispatch_call(b, app, "export_begin", Json{{"name", "other.txt"}}).json,
@@ -69,7 +74,8 @@ TEST_F(ExportCommands, StagesChunksInOrderAndCancelDeletesThePart) {
     EXPECT_TRUE(std::filesystem::exists(part(id)));
     EXPECT_EQ(dispatch_call(b, app, "export_cancel", Json{{"id", id}}).json, "null");
     EXPECT_FALSE(std::filesystem::exists(part(id)));
-    EXPECT_EQ(chunk(b, app, id, kMaxChunkBytes + 4, byte_array("x")), quoted("The file transfer has expired."));
+    EXPECT_EQ(chunk(b, app, id, kMaxChunkBytes + 4, byte_array("x")),
+              quoted("The file transfer has expired."));
     EXPECT_EQ(dispatch_call(b, app, "export_cancel", Json{{"id", id}}).json, "null");
   });
 }
@@ -80,10 +86,15 @@ TEST_F(ExportCommands, ReadsArgumentsBeforeAnythingElseAndWritesNothingOnABadOne
     auto invalid = [](const char* key, const char* reason) {
       return quoted(std::string("invalid argument \"") + key + "\" for command export_chunk: " + reason);
     };
-    EXPECT_EQ(chunk(b, app, id, -1, byte_array("a")), invalid("offset", "expected an unsigned 64-bit integer, found a negative integer"));
-    EXPECT_EQ(chunk(b, app, id, 1.5, byte_array("a")), invalid("offset", "expected an unsigned 64-bit integer, found a number with a fraction or an exponent"));
-    EXPECT_EQ(chunk(b, app, id, "0", byte_array("a")), invalid("offset", "expected an unsigned 64-bit integer, found a string"));
-    EXPECT_EQ(chunk(b, app, id, 0, Json::array({1, 256})), invalid("bytes", "expected an array of bytes, found an element that is above 255"));
+    EXPECT_EQ(chunk(b, app, id, -1, byte_array("a")),
+              invalid("offset", "expected an unsigned 64-bit integer, found a negative integer"));
+    EXPECT_EQ(chunk(b, app, id, 1.5, byte_array("a")),
+              invalid("offset",
+                      "expected an unsigned 64-bit integer, found a number with a fraction or an exponent"));
+    EXPECT_EQ(chunk(b, app, id, "0", byte_array("a")),
+              invalid("offset", "expected an unsigned 64-bit integer, found a string"));
+    EXPECT_EQ(chunk(b, app, id, 0, Json::array({1, 256})),
+              invalid("bytes", "expected an array of bytes, found an element that is above 255"));
     EXPECT_EQ(chunk(b, app, id, 0, "abc"), invalid("bytes", "expected an array of bytes, found a string"));
     EXPECT_EQ(dispatch_call(b, app, "export_chunk", Json::array({id, 0})).json,
               quoted("invalid argument \"id\" for command export_chunk: the command needs the key"));
@@ -93,9 +104,10 @@ TEST_F(ExportCommands, ReadsArgumentsBeforeAnythingElseAndWritesNothingOnABadOne
     EXPECT_EQ(dispatch_call(b, app, "export_cancel", Json{{"id", id}, {"reason", "done"}}).json, "null");
     EXPECT_EQ(dispatch_call(b, app, "export_begin", Json::object()).json,
               quoted("invalid argument \"name\" for command export_begin: the command needs the key"));
-    EXPECT_EQ(dispatch_call(b, app, "export_begin", Json{{"name", "a/b"}}).json, quoted("Choose a valid file name."));
-    EXPECT_FALSE(dispatch_command(shell::Invoke{"Export_begin", *app.get_webview_window("main"), Json::object(),
-                                                shell::Responder(nullptr, "Export_begin")}));
+    EXPECT_EQ(dispatch_call(b, app, "export_begin", Json{{"name", "a/b"}}).json,
+              quoted("Choose a valid file name."));
+    EXPECT_FALSE(dispatch_command(shell::Invoke{"Export_begin", *app.get_webview_window("main"),
+                                                Json::object(), shell::Responder(nullptr, "Export_begin")}));
   });
 }
 
@@ -103,9 +115,10 @@ TEST_F(ExportCommands, RefusesEveryCallerButAWorkspacePageOverHttps) {
   run([&](shell::headless::HeadlessBackend& b, const shell::AppHandle& app) {
     auto id = begin(b, app);
     const auto refused = quoted("Open files from your Quenlix workspace.");
-    for (const auto& page : {std::string(testing_support::kLauncherPage),
-                             "http://" + std::string(workspace_host()) + "/app", std::string("https://example.test/app"),
-                             "https://user@" + std::string(workspace_host()) + "/app"}) {
+    for (const auto& page :
+         {std::string(testing_support::kLauncherPage), "http://" + std::string(workspace_host()) + "/app",
+          std::string("https://example.test/app"),
+          "https://user@" + std::string(workspace_host()) + "/app"}) {
       b.load_page("main", page);
       // A held transfer is not looked at: the caller is refused before any state.
       EXPECT_EQ(dispatch_call(b, app, "export_begin", Json{{"name", "x"}}).json, refused) << page;

@@ -22,7 +22,8 @@ std::vector<char32_t> code_points(std::string_view text) {
     auto lead = static_cast<unsigned char>(text[at]);
     std::size_t length = lead < 0x80 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
     char32_t code = length == 1 ? lead : lead & (0xff >> (length + 1));
-    for (std::size_t i = 1; i < length; ++i) code = (code << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3f);
+    for (std::size_t i = 1; i < length; ++i)
+      code = (code << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3f);
     codes.push_back(code);
     at += length;
   }
@@ -55,13 +56,15 @@ bool reference(std::string_view name) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view name(reinterpret_cast<const char*>(data), size);
   bool accepted = quenlix::is_valid_export_name(name);
-  if (accepted != reference(name)) fail(accepted ? "accepted a name the reference refuses" : "refused a name the reference accepts", name);
+  if (accepted != reference(name))
+    fail(accepted ? "accepted a name the reference refuses" : "refused a name the reference accepts", name);
   if (!accepted) return 0;
   // What an accepted name can never hold, checked on the bytes alone.
   if (name.size() > 240) fail("accepted more than 240 bytes", name);
   for (char c : name) {
     auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7f || std::u32string_view(U"\"*/:<>?\\|").find(byte) != std::u32string_view::npos) {
+    if (byte < 0x20 || byte == 0x7f ||
+        std::u32string_view(U"\"*/:<>?\\|").find(byte) != std::u32string_view::npos) {
       fail("accepted a control or forbidden character", name);
     }
   }

@@ -51,10 +51,10 @@ TEST(ExportName, FollowsTheNameRules) {
       {"pipe|", false},
       {"\xe6\x97\xa5\xe6\x9c\xac.txt", true},  // 日本
       {"emoji\xf0\x9f\x98\x80", true},
-      {"\xc3", false},               // cut short
-      {"\xc0\xaf", false},           // overlong "/"
-      {"\xed\xa0\x80", false},       // a surrogate
-      {"\xf4\x90\x80\x80", false},   // above U+10FFFF
+      {"\xc3", false},              // cut short
+      {"\xc0\xaf", false},          // overlong "/"
+      {"\xed\xa0\x80", false},      // a surrogate
+      {"\xf4\x90\x80\x80", false},  // above U+10FFFF
   };
   for (const auto& c : cases) EXPECT_EQ(is_valid_export_name(c.name), c.valid) << '"' << c.name << '"';
 }

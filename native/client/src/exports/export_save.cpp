@@ -15,7 +15,8 @@ namespace quenlix {
 namespace {
 
 constexpr const char* kNotWritable = "The selected destination is not writable.";
-constexpr const char* kCopyFailed = "The file could not be saved completely. Choose a destination and try again.";
+constexpr const char* kCopyFailed =
+    "The file could not be saved completely. Choose a destination and try again.";
 
 CommandResult fail(const char* sentence) { return shell::make_error(sentence); }
 
@@ -86,8 +87,8 @@ CommandResult finish_export_blocking(ExportSaveJob job) {
   return shell::Json(true);
 }
 
-void export_finish(const shell::WebviewWindow& window, Exports& exports, const std::string& id, std::uint64_t size,
-                   shell::OnceFunction<void(CommandResult)> reply) {
+void export_finish(const shell::WebviewWindow& window, Exports& exports, const std::string& id,
+                   std::uint64_t size, shell::OnceFunction<void(CommandResult)> reply) {
   if (auto refused = require_workspace_window(window)) return std::move(reply)(shell::make_error(*refused));
   std::optional<ActiveExport> taken;
   {

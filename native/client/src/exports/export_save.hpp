@@ -22,7 +22,7 @@ struct ExportSaveJob {
 CommandResult finish_export_blocking(ExportSaveJob job);
 
 // `reply` is called once, on whichever thread the outcome is known.
-void export_finish(const shell::WebviewWindow& window, Exports& exports, const std::string& id, std::uint64_t size,
-                   shell::OnceFunction<void(CommandResult)> reply);
+void export_finish(const shell::WebviewWindow& window, Exports& exports, const std::string& id,
+                   std::uint64_t size, shell::OnceFunction<void(CommandResult)> reply);
 
 }  // namespace quenlix

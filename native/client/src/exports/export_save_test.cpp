@@ -23,28 +23,31 @@ using testing_support::write_file;
 class ExportSave : public testing_support::ExportsTest {
  protected:
   // Begins a transfer of `content` in chunks of at most `chunk_size` bytes; returns its id.
-  static std::string stage(shell::headless::HeadlessBackend& b, const shell::AppHandle& app, const std::string& content,
-                           const std::string& name = "report.pdf", std::size_t chunk_size = kMaxChunkBytes) {
+  static std::string stage(shell::headless::HeadlessBackend& b, const shell::AppHandle& app,
+                           const std::string& content, const std::string& name = "report.pdf",
+                           std::size_t chunk_size = kMaxChunkBytes) {
     auto begun = dispatch_call(b, app, "export_begin", Json{{"name", name}});
     EXPECT_TRUE(begun.ok) << begun.json;
     auto id = Json::parse(begun.json).get<std::string>();
     for (std::size_t at = 0; at < content.size(); at += chunk_size) {
-      auto sent = dispatch_call(b, app, "export_chunk",
-                                Json{{"id", id}, {"offset", at}, {"bytes", byte_array(content.substr(at, chunk_size))}});
+      auto sent = dispatch_call(
+          b, app, "export_chunk",
+          Json{{"id", id}, {"offset", at}, {"bytes", byte_array(content.substr(at, chunk_size))}});
       EXPECT_EQ(sent.json, "null");
     }
     return id;
   }
 
-  static std::string finish(shell::headless::HeadlessBackend& b, const shell::AppHandle& app, const std::string& id,
-                            std::uint64_t size) {
+  static std::string finish(shell::headless::HeadlessBackend& b, const shell::AppHandle& app,
+                            const std::string& id, std::uint64_t size) {
     return dispatch_call(b, app, "export_finish", Json{{"id", id}, {"size", size}}).json;
   }
 
   // The destination folder holds exactly these names: no temporary file was left behind.
   void expect_only(const std::vector<std::string>& names) {
     std::vector<std::string> found;
-    for (const auto& entry : std::filesystem::directory_iterator(saved_.path())) found.push_back(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(saved_.path()))
+      found.push_back(entry.path().filename());
     std::sort(found.begin(), found.end());
     EXPECT_EQ(found, names);
   }
@@ -61,10 +64,14 @@ TEST_F(ExportSave, SavesTheStagedBytesWhereTheUserChoseAndDeletesThePart) {
     auto id = stage(b, app, content, "Quarterly report.pdf");
 
     // One byte short: refused, and the transfer stays to take more chunks.
-    EXPECT_EQ(finish(b, app, id, content.size() - 1), quoted("The original file is not complete. Try again."));
-    EXPECT_EQ(finish(b, app, "9" + id, content.size()), quoted("The original file is not complete. Try again."));
+    EXPECT_EQ(finish(b, app, id, content.size() - 1),
+              quoted("The original file is not complete. Try again."));
+    EXPECT_EQ(finish(b, app, "9" + id, content.size()),
+              quoted("The original file is not complete. Try again."));
     EXPECT_TRUE(b.save_dialog_suggestions.empty());
-    ASSERT_EQ(dispatch_call(b, app, "export_chunk", Json{{"id", id}, {"offset", content.size()}, {"bytes", byte_array("!")}}).json,
+    ASSERT_EQ(dispatch_call(b, app, "export_chunk",
+                            Json{{"id", id}, {"offset", content.size()}, {"bytes", byte_array("!")}})
+                  .json,
               "null");
     content += "!";
 
@@ -147,14 +154,16 @@ TEST_F(ExportSave, ANewTransferMayBeginWhileTheDialogIsOpen) {
     };
     b.save_dialog_answers.push_back(std::optional<std::string>(destination("first.txt")));
     auto reply = std::make_shared<shell::headless::Reply>();
-    ASSERT_TRUE(dispatch_command(shell::Invoke{
-        "export_finish", *app.get_webview_window("main"), Json{{"id", first}, {"size", 5}},
-        shell::Responder(b.reply_to(reply), "export_finish")}));
+    ASSERT_TRUE(dispatch_command(shell::Invoke{"export_finish", *app.get_webview_window("main"),
+                                               Json{{"id", first}, {"size", 5}},
+                                               shell::Responder(b.reply_to(reply), "export_finish")}));
     ASSERT_TRUE(b.run_until([&] { return dialog_open; }));
 
     // The slot is free: commands for the old id find nothing, a page load leaves the save alone.
-    EXPECT_EQ(dispatch_call(b, app, "export_chunk", Json{{"id", first}, {"offset", 5}, {"bytes", byte_array("x")}}).json,
-              quoted("The file transfer has expired."));
+    EXPECT_EQ(
+        dispatch_call(b, app, "export_chunk", Json{{"id", first}, {"offset", 5}, {"bytes", byte_array("x")}})
+            .json,
+        quoted("The file transfer has expired."));
     EXPECT_EQ(finish(b, app, first, 5), quoted("The original file is not complete. Try again."));
     b.load_page("main", workspace_page("/app/files"));
     auto second = stage(b, app, "second");
@@ -217,7 +226,8 @@ TEST_F(ExportSave, AFailedSaveNeverDamagesTheFileItWouldReplace) {
     write_file(destination("keep.txt"), original);
     for (const auto& c : cases) {
       auto id = stage(b, app, content);
-      b.save_dialog_answers.push_back(std::optional<std::string>(c.prepare(destination("keep.txt"), part(id))));
+      b.save_dialog_answers.push_back(
+          std::optional<std::string>(c.prepare(destination("keep.txt"), part(id))));
       auto reply = finish(b, app, id, content.size());
       c.undo();
       EXPECT_EQ(reply, quoted(c.sentence)) << c.name;
@@ -254,9 +264,12 @@ TEST_F(ExportSave, AJobThatEndsAbnormallyOrNeverRunsDeletesItsPart) {
       lock->active().reset();
     }
     auto state = std::make_shared<shell::detail::JoinState<CommandResult>>();
-    auto work = [job = ExportSaveJob{std::move(*taken), app}]() mutable { return finish_export_blocking(std::move(job)); };
+    auto work = [job = ExportSaveJob{std::move(*taken), app}]() mutable {
+      return finish_export_blocking(std::move(job));
+    };
     taken.reset();
-    std::make_unique<shell::detail::FunctionJob<CommandResult, decltype(work)>>(std::move(work), state).reset();
+    std::make_unique<shell::detail::FunctionJob<CommandResult, decltype(work)>>(std::move(work), state)
+        .reset();
     EXPECT_FALSE(shell::JoinHandle<CommandResult>(state).wait().ok());
     EXPECT_FALSE(std::filesystem::exists(part(id)));
   });

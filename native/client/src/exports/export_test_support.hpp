@@ -50,7 +50,8 @@ class ExportsTest : public ::testing::Test {
   void TearDown() override { unsetenv("XDG_CACHE_HOME"); }
 
   // Runs `scenario` with window main on a workspace page.
-  static void run(const std::function<void(shell::headless::HeadlessBackend&, const shell::AppHandle&)>& scenario) {
+  static void run(
+      const std::function<void(shell::headless::HeadlessBackend&, const shell::AppHandle&)>& scenario) {
     Program program;
     program.run([&](shell::headless::HeadlessBackend& b) {
       b.load_page("main", workspace_page("/app/files"));
@@ -65,9 +66,9 @@ class ExportsTest : public ::testing::Test {
 };
 
 // One call of `command` from the page that window `label` shows, answered and waited for.
-inline shell::headless::Reply dispatch_call(shell::headless::HeadlessBackend& backend, const shell::AppHandle& app,
-                                            const std::string& command, shell::Json payload,
-                                            const std::string& label = "main") {
+inline shell::headless::Reply dispatch_call(shell::headless::HeadlessBackend& backend,
+                                            const shell::AppHandle& app, const std::string& command,
+                                            shell::Json payload, const std::string& label = "main") {
   return *dispatch_from(backend, app, label, std::nullopt, command, std::move(payload));
 }
 

@@ -37,7 +37,7 @@ std::string random_suffix() {
 std::optional<StagedReplacement> StagedReplacement::create(const std::filesystem::path& destination) {
   auto target = replaced_file(destination);
   if (!target || !target->has_filename()) return std::nullopt;
-  struct stat existing{};
+  struct stat existing {};
   bool exists = ::stat(target->c_str(), &existing) == 0;
   if (!exists && errno != ENOENT) return std::nullopt;
   if (exists && !S_ISREG(existing.st_mode)) return std::nullopt;
@@ -59,7 +59,8 @@ std::optional<StagedReplacement> StagedReplacement::create(const std::filesystem
   return std::nullopt;
 }
 
-StagedReplacement::StagedReplacement(FileHandle file, std::filesystem::path staged, std::filesystem::path destination)
+StagedReplacement::StagedReplacement(FileHandle file, std::filesystem::path staged,
+                                     std::filesystem::path destination)
     : file_(std::move(file)), staged_(std::move(staged)), destination_(std::move(destination)) {}
 
 StagedReplacement::StagedReplacement(StagedReplacement&& other) noexcept

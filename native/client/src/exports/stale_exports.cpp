@@ -38,10 +38,10 @@ void remove_stale_parts(const std::filesystem::path& folder,
     if (!is_part_file_name(entry->d_name)) continue;
     // Linux listings carry no times: the entry's own status, relative to the open folder,
     // is the cheapest way to them. A link is judged by itself, never by its target.
-    struct stat status{};
+    struct stat status {};
     if (fstatat(dir_fd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    auto modified = std::chrono::system_clock::time_point(
-        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+    auto modified =
+        std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
             std::chrono::seconds(status.st_mtim.tv_sec) + std::chrono::nanoseconds(status.st_mtim.tv_nsec)));
     auto age = now() - modified;
     if (age < decltype(age)::zero()) continue;

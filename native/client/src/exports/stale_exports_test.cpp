@@ -41,7 +41,7 @@ TEST(StaleExports, DeletesOnlyPartFilesMoreThanADayOld) {
       {"-12.part", 400h, false},
       {"\xd9\xa3.part", 400h, false},  // a non-ASCII digit
       {".part", 400h, false},
-      {"123.part", -1h, false},        // modified in the future
+      {"123.part", -1h, false},  // modified in the future
   };
   for (const auto& c : cases) {
     testing_support::write_file(folder.path() / c.name, "x");
@@ -56,7 +56,8 @@ TEST(StaleExports, DeletesOnlyPartFilesMoreThanADayOld) {
     ++clock_reads;
     return now;
   });
-  for (const auto& c : cases) EXPECT_EQ(!std::filesystem::exists(folder.path() / c.name), c.deleted) << c.name;
+  for (const auto& c : cases)
+    EXPECT_EQ(!std::filesystem::exists(folder.path() / c.name), c.deleted) << c.name;
   EXPECT_TRUE(std::filesystem::is_directory(folder.path() / "42.part"));
   EXPECT_EQ(clock_reads, 6);  // once for each entry named like a part file
 }

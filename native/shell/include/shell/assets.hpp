@@ -58,8 +58,7 @@ AssetResponse serve_asset(const AssetTable& table, std::string_view path, std::s
 // that scripts fell back to, so that adding hashes only ever admits scripts. A policy with
 // neither directive restricts no script and is returned as it is, and so is any policy when
 // `hashes` is empty (an empty script-src would forbid every script).
-std::string policy_with_script_hashes(std::string_view policy,
-                                      const std::vector<std::string>& hashes);
+std::string policy_with_script_hashes(std::string_view policy, const std::vector<std::string>& hashes);
 
 // The content type for a path's extension (html, js, css, json, svg, png, ico, woff2, txt; text
 // types with charset utf-8), application/octet-stream for any other.

@@ -16,7 +16,8 @@ class Guarded {
   class Lock {
    public:
     Lock(Lock&& other) noexcept
-        : lock_(std::move(other.lock_)), owner_(std::exchange(other.owner_, nullptr)),
+        : lock_(std::move(other.lock_)),
+          owner_(std::exchange(other.owner_, nullptr)),
           exceptions_(other.exceptions_) {}
     Lock& operator=(Lock&&) = delete;
     ~Lock() {

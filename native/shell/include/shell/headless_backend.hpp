@@ -61,7 +61,8 @@ class HeadlessBackend final : public Backend {
   void quit(int code) override;
   bool post(OnceFunction<void()> work) override;
   bool on_main_thread() const override;
-  Result<std::unique_ptr<NativeWindow>> create_window(const WindowSpec& spec, WindowObserver& observer) override;
+  Result<std::unique_ptr<NativeWindow>> create_window(const WindowSpec& spec,
+                                                      WindowObserver& observer) override;
   Status open_uri(const std::string& uri) override;
   void show_message(const std::string& title, const std::string& text) override;
   Result<std::optional<std::string>> save_file_dialog(const std::string& suggested_name) override;
@@ -73,7 +74,8 @@ class HeadlessBackend final : public Backend {
   // Runs posted work until `done` holds, waiting for work from other threads without
   // polling. False when `limit` passed first. `done` is checked under the backend's lock, where
   // it may read replies that sinks on any thread record, but must not call the backend.
-  bool run_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20));
+  bool run_until(const std::function<bool()>& done,
+                 std::chrono::milliseconds limit = std::chrono::seconds(20));
   SimWindow* window(const std::string& label);
   std::vector<std::shared_ptr<SimWindow>> all_windows() const { return windows_; }
   // The user closes the window (title bar, window manager). True when it closed.

@@ -55,7 +55,7 @@ struct Accelerator {
   bool primary = false;  // CmdOrCtrl: Ctrl here
   bool shift = false;
   bool alt = false;
-  std::string key;       // "R", "[", "]", "P", "F11", ...
+  std::string key;  // "R", "[", "]", "P", "F11", ...
 };
 Result<Accelerator> parse_accelerator(std::string_view text);
 

@@ -20,9 +20,9 @@ class OnceFunction<R(Args...)> {
   OnceFunction() = default;
   OnceFunction(std::nullptr_t) {}  // NOLINT: as std::function, an empty one from nullptr
   template <class F>
-    requires(!std::is_same_v<std::remove_cvref_t<F>, OnceFunction> &&
-             std::is_invocable_r_v<R, std::decay_t<F>&, Args...>)
-  OnceFunction(F&& callable)  // NOLINT: converts from any callable, as std::function does
+  requires(!std::is_same_v<std::remove_cvref_t<F>, OnceFunction> &&
+           std::is_invocable_r_v<R, std::decay_t<F>&, Args...>)
+      OnceFunction(F&& callable)  // NOLINT: converts from any callable, as std::function does
       : callable_(std::make_unique<Holder<std::decay_t<F>>>(std::forward<F>(callable))) {}
 
   OnceFunction(OnceFunction&&) noexcept = default;

@@ -102,8 +102,7 @@ class FunctionJob final : public Job {
         state->finish(Result<T>(work_()));
       }
     } catch (...) {
-      state->finish(make_error("the job ended abnormally: " +
-                               describe_failure(std::current_exception())));
+      state->finish(make_error("the job ended abnormally: " + describe_failure(std::current_exception())));
     }
   }
 

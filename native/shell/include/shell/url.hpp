@@ -73,7 +73,7 @@ class Url {
   const std::optional<std::string>& fragment() const { return fragment_; }
 
   // Getters of the Standard's URL API, as the test data names them.
-  std::string protocol() const;  // "https:"
+  std::string protocol() const;       // "https:"
   std::string host_and_port() const;  // the "host" getter
   std::string hostname() const;
   std::string port_text() const;

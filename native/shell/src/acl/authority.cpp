@@ -19,15 +19,14 @@ bool any_matches(const std::vector<Glob>& patterns, std::string_view label) {
 // Allow and deny entries share this test: a deny entry binds only the callers that its own
 // origin and label conditions describe, never a command as a whole.
 bool grant_matches(const Grant& grant, const Caller& caller) {
-  return origin_matches(grant.origin, caller) &&
-         (any_matches(grant.webviews, caller.webview_label) || any_matches(grant.windows, caller.window_label));
+  return origin_matches(grant.origin, caller) && (any_matches(grant.webviews, caller.webview_label) ||
+                                                  any_matches(grant.windows, caller.window_label));
 }
 
 const std::vector<Grant>* find_grants(const CommandGrants& table, std::string_view command) {
   auto entry = table.find(std::string(command));
   return entry == table.end() ? nullptr : &entry->second;
 }
-
 
 }  // namespace
 

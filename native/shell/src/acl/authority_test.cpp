@@ -18,7 +18,9 @@ Grant grant(OriginCondition origin, std::initializer_list<const char*> windows,
   return Grant{std::move(origin), globs(windows), globs(webviews), std::nullopt};
 }
 
-Caller local_page(const char* window, const char* webview = "main") { return Caller{window, webview, std::nullopt}; }
+Caller local_page(const char* window, const char* webview = "main") {
+  return Caller{window, webview, std::nullopt};
+}
 
 Caller remote_page(const char* url, const char* window, const char* webview = "main") {
   return Caller{window, webview, url::Url::parse(url).value()};
@@ -63,8 +65,8 @@ TEST(Authority, DecidesByDenyThenOriginThenLabels) {
        remote_page("https://workspace.example/a/b?c=d#e", "main"), true, nullptr},
       {"remote grant, local page", "native_leave_complete", local_page("main"), false,
        "is not allowed to this page"},
-      {"remote grant, http page", "native_leave_complete", remote_page("http://workspace.example/app", "main"),
-       false, "is not allowed to this page"},
+      {"remote grant, http page", "native_leave_complete",
+       remote_page("http://workspace.example/app", "main"), false, "is not allowed to this page"},
       {"remote grant, other host", "native_leave_complete", remote_page("https://evil.test/app", "main"),
        false, "is not allowed to this page"},
       {"no entry: default deny, local page", "export_cancel", local_page("main"), false, "is not allowed"},
@@ -83,8 +85,8 @@ TEST(Authority, DecidesByDenyThenOriginThenLabels) {
       {"one of two grants matches", "open_external", local_page("other"), true, nullptr},
       {"web-view pattern", "plugin:fs|exists", remote_page("https://workspace.example/", "main", "reader-2"),
        true, nullptr},
-      {"web-view pattern, other web view", "plugin:fs|exists", remote_page("https://workspace.example/", "main"),
-       false, "is not allowed to this page"},
+      {"web-view pattern, other web view", "plugin:fs|exists",
+       remote_page("https://workspace.example/", "main"), false, "is not allowed to this page"},
   };
   for (const auto& c : cases) {
     auto decision = authority.resolve(c.command, c.caller);
@@ -92,7 +94,8 @@ TEST(Authority, DecidesByDenyThenOriginThenLabels) {
       EXPECT_TRUE(decision) << c.what << ": " << decision.error().message;
     } else {
       ASSERT_FALSE(decision) << c.what;
-      EXPECT_EQ(decision.error().message, std::string("Command ") + c.command + " " + c.refusal + ".") << c.what;
+      EXPECT_EQ(decision.error().message, std::string("Command ") + c.command + " " + c.refusal + ".")
+          << c.what;
     }
   }
 }

@@ -117,8 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto expected = Reference(pattern, label).matches();
   if (glob.ok() != expected.has_value() || (expected && glob->matches(label) != *expected)) {
     std::fprintf(stderr, "glob_fuzz: pattern %.*s against label %.*s: glob %s, reference %s\n",
-                 static_cast<int>(pattern.size()), pattern.data(), static_cast<int>(label.size()), label.data(),
-                 glob.ok() ? (glob->matches(label) ? "matches" : "does not match") : "refuses",
+                 static_cast<int>(pattern.size()), pattern.data(), static_cast<int>(label.size()),
+                 label.data(), glob.ok() ? (glob->matches(label) ? "matches" : "does not match") : "refuses",
                  expected ? (*expected ? "matches" : "does not match") : "refuses");
     std::abort();
   }

@@ -11,14 +11,22 @@ enum class Field { protocol, username, password, hostname, port, pathname, searc
 
 std::string_view field_name(Field field) {
   switch (field) {
-    case Field::protocol: return "protocol";
-    case Field::username: return "username";
-    case Field::password: return "password";
-    case Field::hostname: return "hostname";
-    case Field::port: return "port";
-    case Field::pathname: return "pathname";
-    case Field::search: return "search";
-    case Field::hash: return "hash";
+    case Field::protocol:
+      return "protocol";
+    case Field::username:
+      return "username";
+    case Field::password:
+      return "password";
+    case Field::hostname:
+      return "hostname";
+    case Field::port:
+      return "port";
+    case Field::pathname:
+      return "pathname";
+    case Field::search:
+      return "search";
+    case Field::hash:
+      return "hash";
   }
   return "component";
 }
@@ -88,7 +96,8 @@ class UrlPatternParser {
     for (std::string_view scheme : {"ftp", "file", "http", "https", "ws", "wss"}) {
       folds_hostname_ = folds_hostname_ || pattern.protocol_.compiled.matches(scheme);
     }
-    if (auto status = parse_authority(text_.substr(authority_start, authority_end - authority_start), pattern);
+    if (auto status =
+            parse_authority(text_.substr(authority_start, authority_end - authority_start), pattern);
         !status) {
       return status.error();
     }
@@ -163,7 +172,8 @@ class UrlPatternParser {
     std::string_view pathname = before_hash.substr(0, search_start);
     if (pathname.empty() || pathname == "/") pathname = "*";
     if (auto status = compile(Field::pathname, pathname, pattern.pathname_); !status) return status;
-    std::string_view search = search_start == kNpos ? std::string_view("*") : before_hash.substr(search_start + 1);
+    std::string_view search =
+        search_start == kNpos ? std::string_view("*") : before_hash.substr(search_start + 1);
     if (auto status = compile(Field::search, search, pattern.search_); !status) return status;
     std::string_view hash = hash_start == kNpos ? std::string_view("*") : rest.substr(hash_start + 1);
     return compile(Field::hash, hash, pattern.hash_);
@@ -183,7 +193,8 @@ class UrlPatternParser {
         if (++at == source.size()) return fail("ends in a lone backslash");
         c = source[at];
       } else if (c == ':') {
-        return fail("has a named group in its " + std::string(field_name(field)) + ", which is not supported");
+        return fail("has a named group in its " + std::string(field_name(field)) +
+                    ", which is not supported");
       } else if (c == '(' || c == ')' || c == '{' || c == '}') {
         return fail("has a group in its " + std::string(field_name(field)) + ", which is not supported");
       } else if (c == '?' || c == '+') {

@@ -28,7 +28,8 @@ std::string escaped(std::string_view text) {
 }
 
 [[noreturn]] void fail(const char* what, const std::string& pattern, const Url& url) {
-  std::fprintf(stderr, "url_pattern_fuzz: %s\n  pattern: %s\n  url:     %s\n", what, pattern.c_str(), url.href().c_str());
+  std::fprintf(stderr, "url_pattern_fuzz: %s\n  pattern: %s\n  url:     %s\n", what, pattern.c_str(),
+               url.href().c_str());
   std::abort();
 }
 

@@ -23,7 +23,8 @@ TEST(UrlPattern, ParsesComponentsWithDefaults) {
       {"https://workspace.example", "https", "*", "*", "workspace.example", "", "*", "*", "*"},
       {"https://workspace.example/", "https", "*", "*", "workspace.example", "", "*", "*", "*"},
       {"https://workspace.example/?a=1", "https", "*", "*", "workspace.example", "", "*", "a=1", "*"},
-      {"HTTPS://Workspace.Example:443/app?x=1#top", "https", "*", "*", "workspace.example", "", "/app", "x=1", "top"},
+      {"HTTPS://Workspace.Example:443/app?x=1#top", "https", "*", "*", "workspace.example", "", "/app", "x=1",
+       "top"},
       {"https://workspace.example:08443/a#", "https", "*", "*", "workspace.example", "8443", "/a", "*", ""},
       {"http://workspace.example:80/a?", "http", "*", "*", "workspace.example", "", "/a", "", "*"},
       {"*://workspace.example:443/*", "*", "*", "*", "workspace.example", "443", "/*", "*", "*"},
@@ -31,7 +32,8 @@ TEST(UrlPattern, ParsesComponentsWithDefaults) {
       {"https://u:p@workspace.example/", "https", "u", "p", "workspace.example", "", "*", "*", "*"},
       {"https://u@workspace.example/", "https", "u", "*", "workspace.example", "", "*", "*", "*"},
       {"https://:@workspace.example/", "https", "", "", "workspace.example", "", "*", "*", "*"},
-      {"https://workspace.example/a\\:b\\?", "https", "*", "*", "workspace.example", "", "/a\\:b\\?", "*", "*"},
+      {"https://workspace.example/a\\:b\\?", "https", "*", "*", "workspace.example", "", "/a\\:b\\?", "*",
+       "*"},
   };
   for (const auto& c : cases) {
     auto pattern = UrlPattern::parse(c.input);
@@ -50,25 +52,25 @@ TEST(UrlPattern, ParsesComponentsWithDefaults) {
 
 TEST(UrlPattern, RefusesWhatItDoesNotSupport) {
   const char* refused[] = {
-      "/app/*",                                 // relative
-      "workspace.example/*",                    // no protocol
-      "https:workspace.example/*",              // no "//"
-      "://workspace.example/*",                 // empty protocol
-      "https:///app",                           // empty hostname
-      "https://workspace.example/:id",          // named group
-      "https://workspace.example/(\\d+)",       // regexp group
-      "https://workspace.example/{app}",        // group
-      "https://workspace.example/*?",           // modifier on a wildcard
-      "https://workspace.example/app+",         // modifier
-      "https://workspace.example/?a?b",         // modifier in the search
-      "https://[::1]/",                         // IPv6 hostname
-      "https://work%73pace.example/",           // forbidden hostname character
-      "https://workspace.example:99999/",       // port out of range
-      "https://workspace.example:8a/",          // port not a number
-      "https://work space.example/",            // space
-      "https://w\xc3\xb6rkspace.example/",      // non-ASCII
-      "htt_ps://workspace.example/",            // not a scheme character
-      "https://workspace.example/app\\",        // lone backslash
+      "/app/*",                             // relative
+      "workspace.example/*",                // no protocol
+      "https:workspace.example/*",          // no "//"
+      "://workspace.example/*",             // empty protocol
+      "https:///app",                       // empty hostname
+      "https://workspace.example/:id",      // named group
+      "https://workspace.example/(\\d+)",   // regexp group
+      "https://workspace.example/{app}",    // group
+      "https://workspace.example/*?",       // modifier on a wildcard
+      "https://workspace.example/app+",     // modifier
+      "https://workspace.example/?a?b",     // modifier in the search
+      "https://[::1]/",                     // IPv6 hostname
+      "https://work%73pace.example/",       // forbidden hostname character
+      "https://workspace.example:99999/",   // port out of range
+      "https://workspace.example:8a/",      // port not a number
+      "https://work space.example/",        // space
+      "https://w\xc3\xb6rkspace.example/",  // non-ASCII
+      "htt_ps://workspace.example/",        // not a scheme character
+      "https://workspace.example/app\\",    // lone backslash
   };
   for (const char* input : refused) {
     auto pattern = UrlPattern::parse(input);

@@ -24,8 +24,7 @@ bool Wildcard::matches(std::string_view text) const {
     if (token < tokens_.size() && tokens_[token].any_run) {
       run_token = token++;
       run_end = at;
-    } else if (token < tokens_.size() &&
-               tokens_[token].accepted.test(static_cast<unsigned char>(text[at]))) {
+    } else if (token < tokens_.size() && tokens_[token].accepted.test(static_cast<unsigned char>(text[at]))) {
       ++token;
       ++at;
     } else if (run_token != kNone) {

@@ -37,9 +37,7 @@ Runtime& AppHandle::runtime() const { return core_->runtime(); }
 
 const Context& AppHandle::context() const { return core_->context(); }
 
-std::shared_ptr<void> AppHandle::find_state(std::type_index type) const {
-  return core_->find_state(type);
-}
+std::shared_ptr<void> AppHandle::find_state(std::type_index type) const { return core_->find_state(type); }
 
 Status AppHandle::open_url(const std::string& url) const { return core_->backend().open_uri(url); }
 

@@ -82,8 +82,7 @@ Result<App> Builder::build(Context context, std::unique_ptr<Backend> backend) {
 
 App::App(std::shared_ptr<AppCore> core, bool owner) : core_(std::move(core)), owner_(owner) {}
 
-App::App(App&& other) noexcept
-    : core_(std::move(other.core_)), owner_(std::exchange(other.owner_, false)) {}
+App::App(App&& other) noexcept : core_(std::move(other.core_)), owner_(std::exchange(other.owner_, false)) {}
 
 App& App::operator=(App&& other) noexcept {
   std::swap(core_, other.core_);
@@ -132,7 +131,8 @@ WindowBuilder& WindowBuilder::on_new_window(NewWindowHook hook) {
 Result<WebviewWindow> WindowBuilder::build() {
   auto& core = app_.core_;
   if (!core->backend().on_main_thread()) return make_error("windows are made on the main thread");
-  if (app_.get_webview_window(entry_.label)) return make_error("a window labelled " + entry_.label + " exists");
+  if (app_.get_webview_window(entry_.label))
+    return make_error("a window labelled " + entry_.label + " exists");
 
   auto record = std::make_shared<WindowRecord>(core, entry_.label);
   record->page_load = std::move(page_load_);

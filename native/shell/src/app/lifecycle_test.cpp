@@ -54,11 +54,15 @@ struct Harness {
   RunEventHandler recorder() {
     return [this](const AppHandle&, RunEvent& event) {
       switch (event.kind) {
-        case RunEventKind::ready: log.push_back("ready"); break;
+        case RunEventKind::ready:
+          log.push_back("ready");
+          break;
         case RunEventKind::exit_requested:
           log.push_back(event.code ? "exit requested " + std::to_string(*event.code) : "exit requested");
           break;
-        case RunEventKind::exit: log.push_back("exit"); break;
+        case RunEventKind::exit:
+          log.push_back("exit");
+          break;
       }
     };
   }
@@ -250,7 +254,8 @@ TEST(Lifecycle, JobMayOutliveTheAppAndReleaseItsCore) {
     h.backend->scenario = [&](HeadlessBackend& b) {
       auto window = app.handle().get_webview_window("main");
       ASSERT_TRUE(window);
-      job = app.handle().runtime().spawn([window = *window, gate = release.get_future().share()] { gate.wait(); });
+      job = app.handle().runtime().spawn(
+          [window = *window, gate = release.get_future().share()] { gate.wait(); });
       b.quit(0);
     };
     app.run_until_exit({});
@@ -269,13 +274,14 @@ TEST(Lifecycle, WindowHooksHoldingHandlesDoNotKeepTheCoreAlive) {
     Builder builder;
     builder.manage(FreedSignal(freed)).setup([](App& app) {
       auto handle = app.handle();
-      auto window = WindowBuilder(handle, entry("main", false))
-                        .on_page_load([handle](const WebviewWindow&, PageLoad, const url::Url&) {
-                          (void)handle.webview_windows();
-                        })
-                        .on_navigation([handle](const url::Url&) { return !handle.webview_windows().empty(); })
-                        .on_new_window([handle](const url::Url&) { return NewWindowResponse::deny; })
-                        .build();
+      auto window =
+          WindowBuilder(handle, entry("main", false))
+              .on_page_load([handle](const WebviewWindow&, PageLoad, const url::Url&) {
+                (void)handle.webview_windows();
+              })
+              .on_navigation([handle](const url::Url&) { return !handle.webview_windows().empty(); })
+              .on_new_window([handle](const url::Url&) { return NewWindowResponse::deny; })
+              .build();
       return window ? Status() : Status(window.error());
     });
     auto app = h.build(builder, minimal_context());

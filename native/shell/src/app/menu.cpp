@@ -7,16 +7,26 @@ namespace shell {
 
 std::string standard_item_text(StandardItem item) {
   switch (item) {
-    case StandardItem::about: return "&About";
-    case StandardItem::separator: return "";
-    case StandardItem::quit: return "&Exit";
-    case StandardItem::cut: return "Cu&t";
-    case StandardItem::copy: return "&Copy";
-    case StandardItem::paste: return "&Paste";
-    case StandardItem::select_all: return "Select &All";
-    case StandardItem::minimize: return "&Minimize";
-    case StandardItem::maximize: return "Ma&ximize";
-    case StandardItem::close_window: return "Close";
+    case StandardItem::about:
+      return "&About";
+    case StandardItem::separator:
+      return "";
+    case StandardItem::quit:
+      return "&Exit";
+    case StandardItem::cut:
+      return "Cu&t";
+    case StandardItem::copy:
+      return "&Copy";
+    case StandardItem::paste:
+      return "&Paste";
+    case StandardItem::select_all:
+      return "Select &All";
+    case StandardItem::minimize:
+      return "&Minimize";
+    case StandardItem::maximize:
+      return "Ma&ximize";
+    case StandardItem::close_window:
+      return "Close";
   }
   return "";
 }

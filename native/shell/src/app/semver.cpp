@@ -19,7 +19,8 @@ Result<SemVer> SemVer::parse(std::string_view text) {
       return make_error("invalid version \"" + std::string(text) + "\"");
     }
     auto [next, error] = std::from_chars(at, end, *parts[i]);
-    if (error != std::errc() || next == at) return make_error("invalid version \"" + std::string(text) + "\"");
+    if (error != std::errc() || next == at)
+      return make_error("invalid version \"" + std::string(text) + "\"");
     at = next;
   }
   if (at != end) return make_error("invalid version \"" + std::string(text) + "\"");

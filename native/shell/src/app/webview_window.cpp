@@ -82,7 +82,8 @@ Result<WindowState> WebviewWindow::state() const {
 }
 
 Status WebviewWindow::apply_state(const WindowState& state) const {
-  if (!core_->backend().on_main_thread()) return make_error("window state is changed on the main thread only");
+  if (!core_->backend().on_main_thread())
+    return make_error("window state is changed on the main thread only");
   auto* native = record_->native();
   if (!native) return make_error("window " + label() + " is closed");
   return native->apply_state(state);

@@ -21,8 +21,8 @@ std::optional<std::string> brotli_decode(std::string_view stream) {
     out.resize(used + chunk);
     auto next_out = reinterpret_cast<std::uint8_t*>(out.data() + used);
     std::size_t available_out = chunk;
-    const BrotliDecoderResult result = BrotliDecoderDecompressStream(
-        decoder.get(), &available_in, &next_in, &available_out, &next_out, nullptr);
+    const BrotliDecoderResult result = BrotliDecoderDecompressStream(decoder.get(), &available_in, &next_in,
+                                                                     &available_out, &next_out, nullptr);
     out.resize(used + chunk - available_out);
     switch (result) {
       case BROTLI_DECODER_RESULT_SUCCESS:

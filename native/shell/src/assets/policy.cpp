@@ -7,9 +7,7 @@
 namespace shell {
 namespace {
 
-bool is_ascii_whitespace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
-}
+bool is_ascii_whitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 
 bool equals_ascii_case_insensitive(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -41,8 +39,8 @@ std::vector<Directive> parse_directives(std::string_view policy) {
       while (name_end < end && !is_ascii_whitespace(policy[name_end])) ++name_end;
       std::size_t value_begin = name_end;
       while (value_begin < end && is_ascii_whitespace(policy[value_begin])) ++value_begin;
-      directives.push_back({policy.substr(begin, name_end - begin),
-                            policy.substr(value_begin, end - value_begin), end});
+      directives.push_back(
+          {policy.substr(begin, name_end - begin), policy.substr(value_begin, end - value_begin), end});
     }
     start = stop + 1;
   }
@@ -68,8 +66,7 @@ std::string joined(const std::vector<std::string>& sources) {
 
 }  // namespace
 
-std::string policy_with_script_hashes(std::string_view policy,
-                                      const std::vector<std::string>& hashes) {
+std::string policy_with_script_hashes(std::string_view policy, const std::vector<std::string>& hashes) {
   if (hashes.empty()) return std::string(policy);
   const std::vector<Directive> directives = parse_directives(policy);
 

@@ -19,7 +19,8 @@ namespace {
 std::string reference_decode(std::string_view path) {
   std::string out;
   for (std::size_t i = 0; i < path.size(); ++i) {
-    if (path[i] == '%' && i + 2 < path.size() && g_ascii_isxdigit(path[i + 1]) && g_ascii_isxdigit(path[i + 2])) {
+    if (path[i] == '%' && i + 2 < path.size() && g_ascii_isxdigit(path[i + 1]) &&
+        g_ascii_isxdigit(path[i + 2])) {
       out += static_cast<char>(g_ascii_xdigit_value(path[i + 1]) * 16 + g_ascii_xdigit_value(path[i + 2]));
       i += 2;
     } else {
@@ -43,7 +44,8 @@ std::string compressed(const std::string& bytes) {
 const shell::AssetTable& table() {
   static const shell::AssetTable files = [] {
     shell::AssetTable t;
-    for (const char* path : {"/a b.txt", "/caf\xc3\xa9.txt", "/index.html", "/pages/inline.html", "/x%41.js"}) {
+    for (const char* path :
+         {"/a b.txt", "/caf\xc3\xa9.txt", "/index.html", "/pages/inline.html", "/x%41.js"}) {
       t.files.push_back({path, compressed(path)});
     }
     return t;
@@ -52,7 +54,8 @@ const shell::AssetTable& table() {
 }
 
 [[noreturn]] void fail(const char* what, std::string_view path) {
-  std::fprintf(stderr, "request_path_fuzz: %s\n  path: %.*s\n", what, static_cast<int>(path.size()), path.data());
+  std::fprintf(stderr, "request_path_fuzz: %s\n  path: %.*s\n", what, static_cast<int>(path.size()),
+               path.data());
   std::abort();
 }
 
@@ -63,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto key = shell::assets::table_key_for(path);
   auto decoded = reference_decode(path);
   const bool valid = g_utf8_validate_len(decoded.data(), decoded.size(), nullptr);
-  if (key.has_value() != valid) fail(valid ? "a valid path was refused" : "an invalid path was accepted", path);
+  if (key.has_value() != valid)
+    fail(valid ? "a valid path was refused" : "an invalid path was accepted", path);
   if (decoded == "/") decoded = "/index.html";
   if (key && *key != decoded) fail("the key differs from the decoded path", path);
 
@@ -72,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& file : table().files) listed = listed || (key && file.path == *key);
   if (listed != (response.status == 200)) fail("served exactly when listed: no", path);
   if (listed && response.body != *key) fail("served another file's bytes", path);
-  if (!listed && (response.status != 404 || !response.body.empty())) fail("an unlisted path got an answer", path);
+  if (!listed && (response.status != 404 || !response.body.empty()))
+    fail("an unlisted path got an answer", path);
   return 0;
 }

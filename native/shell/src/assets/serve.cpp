@@ -29,10 +29,9 @@ AssetResponse empty_response(int status) {
 }  // namespace
 
 const AssetFile* AssetTable::find(std::string_view path) const {
-  const auto it = std::lower_bound(files.begin(), files.end(), path,
-                                   [](const AssetFile& file, std::string_view wanted) {
-                                     return file.path < wanted;
-                                   });
+  const auto it =
+      std::lower_bound(files.begin(), files.end(), path,
+                       [](const AssetFile& file, std::string_view wanted) { return file.path < wanted; });
   return it != files.end() && it->path == path ? &*it : nullptr;
 }
 
@@ -44,8 +43,7 @@ AssetResponse serve_asset(const AssetTable& table, std::string_view path, std::s
   std::optional<std::string> body = assets::brotli_decode(file->brotli);
   if (!body) return empty_response(500);
 
-  AssetResponse response{200, std::string(content_type_for(file->path)), std::move(*body),
-                         std::nullopt};
+  AssetResponse response{200, std::string(content_type_for(file->path)), std::move(*body), std::nullopt};
   if (is_html(file->path) && !policy.empty()) {
     response.content_security_policy =
         policy_with_script_hashes(policy, script_hashes_for_page(table, file->path));

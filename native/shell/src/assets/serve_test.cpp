@@ -49,8 +49,7 @@ TEST(ServeAsset, OtherFilesGetTheirTypeAndNoPolicy) {
     const char* type;
   };
   for (const Case c : {Case{"/launcher.js", "text/javascript; charset=utf-8"},
-                       Case{"/image.png", "image/png"},
-                       Case{"/empty.txt", "text/plain; charset=utf-8"}}) {
+                       Case{"/image.png", "image/png"}, Case{"/empty.txt", "text/plain; charset=utf-8"}}) {
     const AssetResponse response = serve_asset(testing::fixture_files(), c.path, kPolicy);
     EXPECT_EQ(response.status, 200) << c.path;
     EXPECT_EQ(response.content_type, c.type) << c.path;
@@ -72,14 +71,45 @@ TEST(ServeAsset, NonAsciiPathsAreLookedUpDecoded) {
 
 TEST(ServeAsset, AnythingButAnExactEntryIsNotFound) {
   const std::string_view paths[] = {
-      "", "index.html", "/INDEX.HTML", "/index.htm", "/index.html/", "//index.html", "/./index.html",
-      "/pages/../index.html", "/pages/%2e%2e/index.html", "/pages/%2E%2E%2Findex.html",
-      "/pages%2f..%2findex.html", "/../site/index.html", "/%2e%2e/site/index.html", "\\index.html",
-      "/\\index.html", "/pages\\inline.html", "/pages%5cinline.html", "/index.html?x=1",
-      "/index.html#top", "/index.html%3Fx", "/index.html%00", "/index.html\0"sv, "/%00", "/%",
-      "/%zz", "/%ff", "/%c0%af", "/%ed%a0%80", "/%f4%90%80%80", "/%c3", "/.gitattributes",
-      "/pages", "/pages/", "/missing.js", "/etc/passwd", "/%2fetc%2fpasswd", "file:///etc/passwd",
-      " /index.html", "/index.html ",
+      "",
+      "index.html",
+      "/INDEX.HTML",
+      "/index.htm",
+      "/index.html/",
+      "//index.html",
+      "/./index.html",
+      "/pages/../index.html",
+      "/pages/%2e%2e/index.html",
+      "/pages/%2E%2E%2Findex.html",
+      "/pages%2f..%2findex.html",
+      "/../site/index.html",
+      "/%2e%2e/site/index.html",
+      "\\index.html",
+      "/\\index.html",
+      "/pages\\inline.html",
+      "/pages%5cinline.html",
+      "/index.html?x=1",
+      "/index.html#top",
+      "/index.html%3Fx",
+      "/index.html%00",
+      "/index.html\0"sv,
+      "/%00",
+      "/%",
+      "/%zz",
+      "/%ff",
+      "/%c0%af",
+      "/%ed%a0%80",
+      "/%f4%90%80%80",
+      "/%c3",
+      "/.gitattributes",
+      "/pages",
+      "/pages/",
+      "/missing.js",
+      "/etc/passwd",
+      "/%2fetc%2fpasswd",
+      "file:///etc/passwd",
+      " /index.html",
+      "/index.html ",
   };
   for (const std::string_view path : paths) {
     const AssetResponse response = serve_asset(testing::fixture_files(), path, kPolicy);
@@ -104,13 +134,20 @@ TEST(ContentType, ByExtension) {
     const char* type;
   };
   const Case cases[] = {
-      {"/a.html", "text/html; charset=utf-8"}, {"/a.js", "text/javascript; charset=utf-8"},
-      {"/a.css", "text/css; charset=utf-8"},   {"/a.json", "application/json"},
-      {"/a.svg", "image/svg+xml"},             {"/a.png", "image/png"},
-      {"/a.ico", "image/x-icon"},              {"/a.woff2", "font/woff2"},
-      {"/a.txt", "text/plain; charset=utf-8"}, {"/A.PNG", "image/png"},
-      {"/a.woff", "application/octet-stream"}, {"/a.html.bak", "application/octet-stream"},
-      {"/html", "application/octet-stream"},   {"/a.js/readme", "application/octet-stream"},
+      {"/a.html", "text/html; charset=utf-8"},
+      {"/a.js", "text/javascript; charset=utf-8"},
+      {"/a.css", "text/css; charset=utf-8"},
+      {"/a.json", "application/json"},
+      {"/a.svg", "image/svg+xml"},
+      {"/a.png", "image/png"},
+      {"/a.ico", "image/x-icon"},
+      {"/a.woff2", "font/woff2"},
+      {"/a.txt", "text/plain; charset=utf-8"},
+      {"/A.PNG", "image/png"},
+      {"/a.woff", "application/octet-stream"},
+      {"/a.html.bak", "application/octet-stream"},
+      {"/html", "application/octet-stream"},
+      {"/a.js/readme", "application/octet-stream"},
       {"/a.", "application/octet-stream"},
   };
   for (const Case& c : cases) EXPECT_EQ(content_type_for(c.path), c.type) << c.path;

@@ -19,7 +19,8 @@ Result<std::filesystem::path> base_dir(const char* variable, const char* fallbac
   return std::filesystem::path(home) / fallback_in_home;
 }
 
-Result<std::filesystem::path> app_dir(const char* variable, const char* fallback, const std::string& identifier) {
+Result<std::filesystem::path> app_dir(const char* variable, const char* fallback,
+                                      const std::string& identifier) {
   auto base = base_dir(variable, fallback);
   if (!base) return base.error();
   return *base / identifier;

@@ -19,7 +19,8 @@ void restore(const WebviewWindow& window, const std::string& file_name) {
   auto saved = read_window_states(*file);
   auto entry = saved.find(window.label());
   if (entry == saved.end()) return;
-  (void)window.apply_state(restorable_state(entry->second, app.monitor_work_areas(), app.system_places_windows()));
+  (void)window.apply_state(
+      restorable_state(entry->second, app.monitor_work_areas(), app.system_places_windows()));
 }
 
 // Saves the windows' current states over what the file holds. A minimized window keeps its

@@ -13,14 +13,18 @@ namespace {
 using shell::WindowState;
 
 bool in_range(const WindowState& s) {
-  auto within = [](const std::optional<int>& v, int low, int high) { return !v || (*v >= low && *v <= high); };
-  return s.width >= 1 && s.width <= 100000 && s.height >= 1 && s.height <= 100000 && s.x.has_value() == s.y.has_value() &&
-         within(s.x, -1000000, 1000000) && within(s.y, -1000000, 1000000) && !s.minimized;
+  auto within = [](const std::optional<int>& v, int low, int high) {
+    return !v || (*v >= low && *v <= high);
+  };
+  return s.width >= 1 && s.width <= 100000 && s.height >= 1 && s.height <= 100000 &&
+         s.x.has_value() == s.y.has_value() && within(s.x, -1000000, 1000000) &&
+         within(s.y, -1000000, 1000000) && !s.minimized;
 }
 
 bool same(const WindowState& a, const WindowState& b) {
-  return a.width == b.width && a.height == b.height && a.x == b.x && a.y == b.y && a.maximized == b.maximized &&
-         a.visible == b.visible && a.decorated == b.decorated && a.fullscreen == b.fullscreen;
+  return a.width == b.width && a.height == b.height && a.x == b.x && a.y == b.y &&
+         a.maximized == b.maximized && a.visible == b.visible && a.decorated == b.decorated &&
+         a.fullscreen == b.fullscreen;
 }
 
 [[noreturn]] void fail(const char* what, const std::string& label) {

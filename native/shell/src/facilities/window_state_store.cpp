@@ -1,11 +1,11 @@
 #include "window_state_store.hpp"
 
+#include <unistd.h>
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <limits>
 #include <sstream>
-#include <unistd.h>
 
 #include "shell/ipc.hpp"
 
@@ -43,8 +43,9 @@ std::optional<WindowState> parse_entry(const Json& entry) {
     state.y = integer_in(entry.value("y", Json()), -kFarthestPosition, kFarthestPosition);
     if (!state.x || !state.y) return std::nullopt;
   }
-  for (auto [key, flag] : {std::pair{"maximized", &state.maximized}, std::pair{"visible", &state.visible},
-                           std::pair{"decorated", &state.decorated}, std::pair{"fullscreen", &state.fullscreen}}) {
+  for (auto [key, flag] :
+       {std::pair{"maximized", &state.maximized}, std::pair{"visible", &state.visible},
+        std::pair{"decorated", &state.decorated}, std::pair{"fullscreen", &state.fullscreen}}) {
     auto value = entry.value(key, Json(*flag));
     if (!value.is_boolean()) return std::nullopt;
     *flag = value.get<bool>();
@@ -53,8 +54,8 @@ std::optional<WindowState> parse_entry(const Json& entry) {
 }
 
 Json to_json(const WindowState& state) {
-  Json entry = {{"width", state.width},         {"height", state.height},       {"maximized", state.maximized},
-                {"visible", state.visible},     {"decorated", state.decorated}, {"fullscreen", state.fullscreen}};
+  Json entry = {{"width", state.width},     {"height", state.height},       {"maximized", state.maximized},
+                {"visible", state.visible}, {"decorated", state.decorated}, {"fullscreen", state.fullscreen}};
   if (state.x && state.y) {
     entry["x"] = *state.x;
     entry["y"] = *state.y;
@@ -119,7 +120,8 @@ Status write_window_states(const std::filesystem::path& file, const SavedStates&
   return {};
 }
 
-WindowState restorable_state(const WindowState& saved, const std::vector<Rect>& monitors, bool system_places_windows) {
+WindowState restorable_state(const WindowState& saved, const std::vector<Rect>& monitors,
+                             bool system_places_windows) {
   auto state = saved;
   bool placeable = false;
   if (!system_places_windows && saved.x && saved.y) {

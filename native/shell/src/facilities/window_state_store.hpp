@@ -25,6 +25,7 @@ Status write_window_states(const std::filesystem::path& file, const SavedStates&
 
 // The saved state as it may be applied now: the position only where the system lets the
 // program place windows and the window's title strip lies on a current monitor.
-WindowState restorable_state(const WindowState& saved, const std::vector<Rect>& monitors, bool system_places_windows);
+WindowState restorable_state(const WindowState& saved, const std::vector<Rect>& monitors,
+                             bool system_places_windows);
 
 }  // namespace shell::facilities

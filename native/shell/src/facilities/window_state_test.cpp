@@ -31,8 +31,9 @@ void write_file(const std::filesystem::path& file, const std::string& text) {
 TEST(WindowStateStore, RoundTripKeepsEveryField) {
   TempDir dir;
   auto file = dir.path() / "app" / ".window-state.json";
-  SavedStates states{{"main", WindowState{1200, 700, 40, -20, true, true, false, false, false}},
-                     {"other", WindowState{400, 650, std::nullopt, std::nullopt, false, false, true, true, false}}};
+  SavedStates states{
+      {"main", WindowState{1200, 700, 40, -20, true, true, false, false, false}},
+      {"other", WindowState{400, 650, std::nullopt, std::nullopt, false, false, true, true, false}}};
   ASSERT_TRUE(write_window_states(file, states).ok());
   auto back = read_window_states(file);
   ASSERT_EQ(back.size(), 2u);
@@ -86,15 +87,29 @@ TEST(WindowStateStore, IntegerFieldsAreReadWithExactBounds) {
     bool accepted;
   };
   const Case cases[] = {
-      {"width", "1", true},           {"width", "100000", true},       {"width", "0", false},
-      {"width", "100001", false},     {"height", "1", true},           {"height", "100000", true},
-      {"height", "0", false},         {"height", "100001", false},     {"x", "-1000000", true},
-      {"x", "1000000", true},         {"x", "-1000001", false},        {"x", "1000001", false},
-      {"y", "-1000000", true},        {"y", "1000000", true},          {"y", "-1000001", false},
-      {"y", "1000001", false},        {"width", "18446744073709551615", false},
-      {"width", "18446744073709551616", false},                        {"width", "4294967297", false},
-      {"x", "18446744073709551615", false},                            {"x", "9223372036854775808", false},
-      {"x", "-9223372036854775808", false},                            {"y", "-9223372036854775809", false},
+      {"width", "1", true},
+      {"width", "100000", true},
+      {"width", "0", false},
+      {"width", "100001", false},
+      {"height", "1", true},
+      {"height", "100000", true},
+      {"height", "0", false},
+      {"height", "100001", false},
+      {"x", "-1000000", true},
+      {"x", "1000000", true},
+      {"x", "-1000001", false},
+      {"x", "1000001", false},
+      {"y", "-1000000", true},
+      {"y", "1000000", true},
+      {"y", "-1000001", false},
+      {"y", "1000001", false},
+      {"width", "18446744073709551615", false},
+      {"width", "18446744073709551616", false},
+      {"width", "4294967297", false},
+      {"x", "18446744073709551615", false},
+      {"x", "9223372036854775808", false},
+      {"x", "-9223372036854775808", false},
+      {"y", "-9223372036854775809", false},
       {"height", "1e3", false},
   };
   for (const auto& c : cases) {

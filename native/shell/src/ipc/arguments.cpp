@@ -12,16 +12,25 @@ std::string invalid(const Invoke& call, std::string_view key, const std::string&
 
 std::string describe(const Json& value) {
   switch (value.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return "a boolean";
-    case Json::value_t::string: return "a string";
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::boolean:
+      return "a boolean";
+    case Json::value_t::string:
+      return "a string";
     case Json::value_t::array:
-    case Json::value_t::binary: return "an array";  // how a page's array of bytes is read
-    case Json::value_t::object: return "an object";
-    case Json::value_t::number_integer: return value.get<std::int64_t>() < 0 ? "a negative integer" : "an integer";
-    case Json::value_t::number_unsigned: return "an integer";
-    case Json::value_t::number_float: return "a number with a fraction or an exponent";
-    default: return "a value of another kind";
+    case Json::value_t::binary:
+      return "an array";  // how a page's array of bytes is read
+    case Json::value_t::object:
+      return "an object";
+    case Json::value_t::number_integer:
+      return value.get<std::int64_t>() < 0 ? "a negative integer" : "an integer";
+    case Json::value_t::number_unsigned:
+      return "an integer";
+    case Json::value_t::number_float:
+      return "a number with a fraction or an exponent";
+    default:
+      return "a value of another kind";
   }
 }
 
@@ -44,7 +53,8 @@ bool is_unsigned_integer(const Json& value) {
 Result<std::string> string_argument(const Invoke& call, std::string_view key) {
   auto value = lookup(call, key);
   if (!value) return value.error();
-  if (!(*value)->is_string()) return make_error(invalid(call, key, "expected a string, found " + describe(**value)));
+  if (!(*value)->is_string())
+    return make_error(invalid(call, key, "expected a string, found " + describe(**value)));
   return (*value)->get<std::string>();
 }
 
@@ -61,13 +71,17 @@ Result<Bytes> bytes_argument(const Invoke& call, std::string_view key) {
   auto value = lookup(call, key);
   if (!value) return value.error();
   if ((*value)->is_binary()) return Bytes((*value)->get_binary());
-  if (!(*value)->is_array()) return make_error(invalid(call, key, "expected an array of bytes, found " + describe(**value)));
+  if (!(*value)->is_array())
+    return make_error(invalid(call, key, "expected an array of bytes, found " + describe(**value)));
   Bytes bytes;
   bytes.reserve((*value)->size());
   for (const auto& element : **value) {
-    if (!is_unsigned_integer(element) || element.get<std::uint64_t>() > std::numeric_limits<std::uint8_t>::max()) {
-      return make_error(invalid(call, key, "expected an array of bytes, found an element that is " +
-                                               (is_unsigned_integer(element) ? std::string("above 255") : describe(element))));
+    if (!is_unsigned_integer(element) ||
+        element.get<std::uint64_t>() > std::numeric_limits<std::uint8_t>::max()) {
+      return make_error(
+          invalid(call, key,
+                  "expected an array of bytes, found an element that is " +
+                      (is_unsigned_integer(element) ? std::string("above 255") : describe(element))));
     }
     bytes.push_back(static_cast<std::uint8_t>(element.get<std::uint64_t>()));
   }

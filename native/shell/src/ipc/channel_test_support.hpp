@@ -15,7 +15,8 @@ inline acl::GrantTable local_grants(const std::vector<std::string>& commands) {
   acl::GrantTable table;
   table.has_app_manifest = true;
   for (const auto& command : commands) {
-    table.allowed_commands[command].push_back(acl::Grant{acl::Local{}, {*acl::Glob::parse("main")}, {}, std::nullopt});
+    table.allowed_commands[command].push_back(
+        acl::Grant{acl::Local{}, {*acl::Glob::parse("main")}, {}, std::nullopt});
   }
   return table;
 }

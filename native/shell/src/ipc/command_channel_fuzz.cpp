@@ -34,7 +34,9 @@ const Json* member(const Payload& payload, const char* key) {
   return found == json->end() ? nullptr : &*found;
 }
 
-bool is_u64(const Json& v) { return v.is_number_unsigned() || (v.is_number_integer() && v.get<std::int64_t>() >= 0); }
+bool is_u64(const Json& v) {
+  return v.is_number_unsigned() || (v.is_number_integer() && v.get<std::int64_t>() >= 0);
+}
 
 void check_message(const Invoke& call, const Error& error, const char* key) {
   const auto& text = error.message;
@@ -48,7 +50,8 @@ void check_message(const Invoke& call, const Error& error, const char* key) {
 void read_arguments(const Invoke& call) {
   const auto* s = member(call.payload, "s");
   const auto text = string_argument(call, "s");
-  if (text.ok() != (s && s->is_string())) fail("string_argument accepts the wrong values", s ? s->dump() : "none");
+  if (text.ok() != (s && s->is_string()))
+    fail("string_argument accepts the wrong values", s ? s->dump() : "none");
   if (text && *text != s->get<std::string>()) fail("string_argument changed the value", *text);
   if (!text) check_message(call, text.error(), "s");
 
@@ -89,7 +92,8 @@ Channel& channel() {
     acl::GrantTable grants;
     grants.has_app_manifest = true;
     for (const char* command : {"read", "plugin:fz|read"}) {
-      grants.allowed_commands[command].push_back(acl::Grant{acl::Local{}, {*acl::Glob::parse("main")}, {}, std::nullopt});
+      grants.allowed_commands[command].push_back(
+          acl::Grant{acl::Local{}, {*acl::Glob::parse("main")}, {}, std::nullopt});
     }
     Context context;
     context.config.identity.identifier = "fuzz.app";
@@ -150,10 +154,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto reply = c.backend->invoke("main", command, std::move(payload), frame_origin);
 
   // "app://localhost" is an opaque origin: no frame origin can be its own.
-  const bool admitted = (flags & 3) == 0 && !frame_origin && (command == "read" || command == "plugin:fz|read");
-  if ((handled > before) != admitted) fail(admitted ? "a granted call was refused" : "a refused call ran", command);
+  const bool admitted =
+      (flags & 3) == 0 && !frame_origin && (command == "read" || command == "plugin:fz|read");
+  if ((handled > before) != admitted)
+    fail(admitted ? "a granted call was refused" : "a refused call ran", command);
   if (!reply->settled || reply->answers != 1) fail("the call did not settle exactly once", command);
-  if (Json::parse(reply->json, nullptr, false).is_discarded()) fail("the reply is not JSON text", reply->json);
+  if (Json::parse(reply->json, nullptr, false).is_discarded())
+    fail("the reply is not JSON text", reply->json);
   if (reply->ok != admitted) fail("the reply's outcome is wrong", reply->json);
   return 0;
 }

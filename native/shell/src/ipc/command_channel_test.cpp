@@ -39,10 +39,10 @@ TEST(CommandChannel, RefusesWithoutGrantOrFromAnotherFrameBeforeAnyHandlerRuns) 
       const char* command;
       std::optional<std::string> frame;
     } cases[] = {
-        {kLauncher, "other", std::nullopt},                       // no grant
-        {"https://example.test/", "echo", std::nullopt},         // granted to local pages only
-        {kLauncher, "echo", std::string("https://evil.test")},    // a frame of another origin
-        {kLauncher, "Echo", std::nullopt},                        // names are exact
+        {kLauncher, "other", std::nullopt},                     // no grant
+        {"https://example.test/", "echo", std::nullopt},        // granted to local pages only
+        {kLauncher, "echo", std::string("https://evil.test")},  // a frame of another origin
+        {kLauncher, "Echo", std::nullopt},                      // names are exact
     };
     for (const auto& c : cases) {
       auto reply = call(b, "main", c.page, c.command, Json::object(), c.frame);
@@ -61,10 +61,11 @@ TEST(CommandChannel, UnknownAndUnansweredCallsStillSettleOnce) {
                  },
                  {Plugin{"tools", [](Invoke&&) { return false; }, {}, {}, {}, {}, {}}});
   app.run([](headless::HeadlessBackend& b) {
-    for (auto [command, message] : {std::pair{"missing", "\"unknown command missing\""},
-                                    std::pair{"dropped", "\"command dropped ended without an answer\""},
-                                    std::pair{"plugin:tools|nothing", "\"unknown command plugin:tools|nothing\""},
-                                    std::pair{"plugin:nowhere|x", "\"unknown command plugin:nowhere|x\""}}) {
+    for (auto [command, message] :
+         {std::pair{"missing", "\"unknown command missing\""},
+          std::pair{"dropped", "\"command dropped ended without an answer\""},
+          std::pair{"plugin:tools|nothing", "\"unknown command plugin:tools|nothing\""},
+          std::pair{"plugin:nowhere|x", "\"unknown command plugin:nowhere|x\""}}) {
       auto reply = call(b, "main", kLauncher, command);
       EXPECT_FALSE(reply->ok);
       EXPECT_EQ(reply->json, message);
@@ -81,9 +82,14 @@ TEST(CommandChannel, PluginCommandReachesItsPluginWithTheBareName) {
                  invoke.responder.resolve(true);
                  return true;
                },
-               {}, {}, {}, {}, {}};
+               {},
+               {},
+               {},
+               {},
+               {}};
   ChannelApp app(local_grants({"plugin:tools|run"}), echo, {tools});
-  app.run([](headless::HeadlessBackend& b) { EXPECT_TRUE(call(b, "main", kLauncher, "plugin:tools|run")->ok); });
+  app.run(
+      [](headless::HeadlessBackend& b) { EXPECT_TRUE(call(b, "main", kLauncher, "plugin:tools|run")->ok); });
   EXPECT_EQ(seen, "run");
 }
 

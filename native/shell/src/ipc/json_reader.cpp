@@ -40,11 +40,16 @@ class Converter {
         // The general reader keeps non-negative integers unsigned.
         return value >= 0 ? Json(static_cast<std::uint64_t>(value)) : Json(value);
       }
-      case simdjson::dom::element_type::UINT64: return Json(element.get_uint64().value_unsafe());
-      case simdjson::dom::element_type::DOUBLE: return Json(element.get_double().value_unsafe());
-      case simdjson::dom::element_type::STRING: return Json(std::string(element.get_string().value_unsafe()));
-      case simdjson::dom::element_type::BOOL: return Json(element.get_bool().value_unsafe());
-      case simdjson::dom::element_type::NULL_VALUE: return Json(nullptr);
+      case simdjson::dom::element_type::UINT64:
+        return Json(element.get_uint64().value_unsafe());
+      case simdjson::dom::element_type::DOUBLE:
+        return Json(element.get_double().value_unsafe());
+      case simdjson::dom::element_type::STRING:
+        return Json(std::string(element.get_string().value_unsafe()));
+      case simdjson::dom::element_type::BOOL:
+        return Json(element.get_bool().value_unsafe());
+      case simdjson::dom::element_type::NULL_VALUE:
+        return Json(nullptr);
     }
     return Json(nullptr);
   }
@@ -58,7 +63,8 @@ class Converter {
 }  // namespace
 
 Json plain_json(const Json& value) {
-  if (value.is_binary()) return Json(std::vector<std::uint64_t>(value.get_binary().begin(), value.get_binary().end()));
+  if (value.is_binary())
+    return Json(std::vector<std::uint64_t>(value.get_binary().begin(), value.get_binary().end()));
   if (value.is_array()) {
     Json array = Json::array();
     for (const Json& item : value) array.push_back(plain_json(item));
@@ -66,7 +72,8 @@ Json plain_json(const Json& value) {
   }
   if (value.is_object()) {
     Json object = Json::object();
-    for (auto item = value.begin(); item != value.end(); ++item) object[item.key()] = plain_json(item.value());
+    for (auto item = value.begin(); item != value.end(); ++item)
+      object[item.key()] = plain_json(item.value());
     return object;
   }
   return value;

@@ -24,12 +24,13 @@ bool same(const Json& a, const Json& b) {
 }
 
 TEST(JsonReader, ReadsWhatTheGeneralReaderReadsWithTheSameNumberKinds) {
-  for (const char* text : {
-           R"({"id":"17","offset":0,"bytes":[0,1,255,7]})", R"([1,-1,0,1.5,2e3,-0.0,18446744073709551615,-9223372036854775808])",
-           R"(123456789012345678901234567890)", R"({"a":1,"a":2})", R"({"s":"t\u00e9\u0000x","n":null,"t":true,"f":false})",
-           R"("\ud83d\ude00")", R"([])", R"({})", R"( [ [ [ ] ] ] )", R"(9223372036854775808)",
-           R"({"a":[1,2],"a":[3]})", R"([[1,2],[],[3],[1.5],[4,256],[5]])", R"([1,[2,[3]],"[4]"])",
-           R"([18446744073709551616,[1,2]])"}) {
+  for (const char* text :
+       {R"({"id":"17","offset":0,"bytes":[0,1,255,7]})",
+        R"([1,-1,0,1.5,2e3,-0.0,18446744073709551615,-9223372036854775808])",
+        R"(123456789012345678901234567890)", R"({"a":1,"a":2})",
+        R"({"s":"t\u00e9\u0000x","n":null,"t":true,"f":false})", R"("\ud83d\ude00")", R"([])", R"({})",
+        R"( [ [ [ ] ] ] )", R"(9223372036854775808)", R"({"a":[1,2],"a":[3]})",
+        R"([[1,2],[],[3],[1.5],[4,256],[5]])", R"([1,[2,[3]],"[4]"])", R"([18446744073709551616,[1,2]])"}) {
     auto fast = read_json(text);
     ASSERT_TRUE(fast) << text;
     EXPECT_TRUE(same(plain_json(*fast), Json::parse(text))) << text << " read as " << fast->dump();
@@ -80,7 +81,8 @@ TEST(JsonReader, ReadsLongArraysOfBytesExactly) {
     for (int byte = 0; byte < 256; ++byte) every += std::to_string((byte * 37 + round) % 256) + ",";
   }
   every.pop_back();
-  std::vector<std::string> texts = {"[" + every + "]", "{\"bytes\":[" + every + "],\"more\":[" + every + "]}"};
+  std::vector<std::string> texts = {"[" + every + "]",
+                                    "{\"bytes\":[" + every + "],\"more\":[" + every + "]}"};
   for (const char* fault : {"256", "1.5", "-1", "\"1\"", " 1", "[1]", "1e1", "true"}) {
     for (std::size_t place : {0u, 1u, 7u, 8u, 9u, 100u, 101u, 102u, 103u}) {
       std::string numbers = every;
@@ -99,13 +101,15 @@ TEST(JsonReader, ReadsLongArraysOfBytesExactly) {
 }
 
 TEST(JsonReader, RefusesWhatIsNoJson) {
-  for (const char* text : {"", "{", "[1,]", "{'a':1}", "nul", "\"\xff\"", "\"a\tb\"", "01", "[1] x", "NaN", "[01]",
-                           "[00]", "[1,,2]", "[,1]", "[1", "[1,2", "{\"a\":[1,2]", "\"[1,2]", "[1,2]]"}) {
+  for (const char* text :
+       {"", "{", "[1,]", "{'a':1}", "nul", "\"\xff\"", "\"a\tb\"", "01", "[1] x", "NaN", "[01]", "[00]",
+        "[1,,2]", "[,1]", "[1", "[1,2", "{\"a\":[1,2]", "\"[1,2]", "[1,2]]"}) {
     EXPECT_FALSE(read_json(text)) << text;
   }
   // A zero byte ends no text: what follows it is read too, also by the general reader's path.
   using namespace std::string_literals;
-  for (const std::string& text : {"[1]\0"s, "{\"K\":[5]}\0\0}"s, "[1\0]"s, "\0"s, "[18446744073709551616]\0x"s}) {
+  for (const std::string& text :
+       {"[1]\0"s, "{\"K\":[5]}\0\0}"s, "[1\0]"s, "\0"s, "[18446744073709551616]\0x"s}) {
     EXPECT_FALSE(read_json(text)) << text;
   }
 }

@@ -34,7 +34,8 @@ Responder responder_for(Sent& sent) { return Responder(std::make_unique<Recordin
 // message with such bytes still arrives as a JSON string: neither throws.
 TEST(Responder, TextThatIsNotUtf8IsRejectedOnceInsteadOfThrown) {
   const Json latin1 = std::string("caf\xe9");
-  const Json values[] = {latin1, Json::array({1, latin1}), Json{{"name", latin1}}, Json{{std::string("k\xff"), 1}}};
+  const Json values[] = {latin1, Json::array({1, latin1}), Json{{"name", latin1}},
+                         Json{{std::string("k\xff"), 1}}};
   for (const auto& value : values) {
     Sent sent;
     {
@@ -63,9 +64,9 @@ TEST(Responder, RejectionTextIsAJsonStringForAnyBytes) {
       {"plain \"quoted\" \\ text", "plain \"quoted\" \\ text"},
       {nul_inside, nul_inside},
       {"caf\xc3\xa9 \xf0\x9f\x98\x80", "caf\xc3\xa9 \xf0\x9f\x98\x80"},
-      {"caf\xe9!", "caf\xef\xbf\xbd!"},            // Latin-1
-      {"end \xc3", "end \xef\xbf\xbd"},               // cut sequence
-      {"\x80x", "\xef\xbf\xbdx"},                     // lone continuation byte
+      {"caf\xe9!", "caf\xef\xbf\xbd!"},                          // Latin-1
+      {"end \xc3", "end \xef\xbf\xbd"},                          // cut sequence
+      {"\x80x", "\xef\xbf\xbdx"},                                // lone continuation byte
       {"\xed\xa0\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},  // a surrogate's encoding
       {"\xc0\xaf", "\xef\xbf\xbd\xef\xbf\xbd"},                  // overlong '/'
   };

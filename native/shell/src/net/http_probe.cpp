@@ -101,8 +101,9 @@ class ProbeTransfer final : public Transfer {
   static size_t discard_body(char*, size_t size, size_t count, void*) { return size * count; }
 
   static CURLcode on_tls_context(CURL*, void* context, void* roots) {
-    return static_cast<const RootCertificates*>(roots)->serve(static_cast<SSL_CTX*>(context)) ? CURLE_OK
-                                                                                              : CURLE_SSL_CERTPROBLEM;
+    return static_cast<const RootCertificates*>(roots)->serve(static_cast<SSL_CTX*>(context))
+               ? CURLE_OK
+               : CURLE_SSL_CERTPROBLEM;
   }
 
   ProbeResult outcome_of(CURLcode result) const {
@@ -130,9 +131,9 @@ void start_probe(ProbeRequest request, OnceFunction<void(ProbeResult)> done) {
   EasyHandle easy(curl_easy_init(), &curl_easy_cleanup);
   if (!easy) return std::move(done)(make_error("curl could not create a transfer"));
   // The transfer owns `done` from here; a client it cannot build is reported through it.
-  auto transfer = std::make_unique<ProbeTransfer>(
-      std::move(easy), std::move(request.roots), std::move(done));
-  if (Status configured = transfer->configure(request); !configured) return transfer->fail(configured.error());
+  auto transfer = std::make_unique<ProbeTransfer>(std::move(easy), std::move(request.roots), std::move(done));
+  if (Status configured = transfer->configure(request); !configured)
+    return transfer->fail(configured.error());
   (*network)->submit(std::move(transfer));
 }
 

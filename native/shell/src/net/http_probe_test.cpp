@@ -48,8 +48,7 @@ TEST(HttpProbe, AnswersTheStatusOfTheFinalResponse) {
 TEST(HttpProbe, FailsWhenTheRequestFails) {
   const auto ca = read_root_certificates(server().ca_pem);
   const std::string silent = "https://127.0.0.1:" + std::to_string(server().silent_port) + "/";
-  const std::string plain =
-      "http://127.0.0.1:" + std::to_string(server().http_port) + "/status/200";
+  const std::string plain = "http://127.0.0.1:" + std::to_string(server().http_port) + "/status/200";
   const struct {
     const char* failure;
     ProbeRequest request;
@@ -58,13 +57,13 @@ TEST(HttpProbe, FailsWhenTheRequestFails) {
       {"a redirect to plain http", server().request("/to-http")},
       {"a plain http URL", {.url = plain, .roots = ca, .time_limit = 15s, .max_redirects = 3}},
       {"a certificate from another authority",
-       {.url = server().https_url("/status/200"), .roots = read_root_certificates(server().other_ca_pem),
-        .time_limit = 15s, .max_redirects = 3}},
-      {"no TLS handshake in time",
-       {.url = silent, .roots = ca, .time_limit = 1500ms, .max_redirects = 3}},
-      {"no response head in time",
-       {.url = server().https_url("/hang"), .roots = ca, .time_limit = 1500ms,
+       {.url = server().https_url("/status/200"),
+        .roots = read_root_certificates(server().other_ca_pem),
+        .time_limit = 15s,
         .max_redirects = 3}},
+      {"no TLS handshake in time", {.url = silent, .roots = ca, .time_limit = 1500ms, .max_redirects = 3}},
+      {"no response head in time",
+       {.url = server().https_url("/hang"), .roots = ca, .time_limit = 1500ms, .max_redirects = 3}},
   };
   for (const auto& c : cases) {
     const ProbeResult result = probe(c.request);

@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   shell::net::FinalHeadDetector detector;
   while (input.size() >= 2) {
     // Mostly real statuses, now and then anything.
-    const auto raw = static_cast<long>(static_cast<unsigned char>(input[0]) << 8 | static_cast<unsigned char>(input[1]));
+    const auto raw =
+        static_cast<long>(static_cast<unsigned char>(input[0]) << 8 | static_cast<unsigned char>(input[1]));
     const long status = raw < 60000 ? 100 + raw % 500 : raw - 60000 - 100;
     input.remove_prefix(2);
     bool located = false;

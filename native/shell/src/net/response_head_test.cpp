@@ -40,14 +40,10 @@ TEST(FinalHeadDetector, SkipsInterimResponsesAndFollowedRedirects) {
        {{302, {"HTTP/1.1 302 Found\r\n", "location: /next\r\n", "\r\n"}},
         {401, {"HTTP/1.1 401 No\r\n", "\r\n"}}},
        401},
-      {"redirect pending",
-       {{301, {"HTTP/1.1 301 Moved\r\n", "LOCATION:/next\r\n", "\r\n"}}},
-       std::nullopt},
+      {"redirect pending", {{301, {"HTTP/1.1 301 Moved\r\n", "LOCATION:/next\r\n", "\r\n"}}}, std::nullopt},
       {"3xx without location", {{304, {"HTTP/1.1 304 Not Modified\r\n", "\r\n"}}}, 304},
       {"empty location", {{302, {"HTTP/1.1 302 Found\r\n", "Location:  \r\n", "\r\n"}}}, 302},
-      {"location on a non-redirect",
-       {{200, {"HTTP/1.1 200 OK\r\n", "Location: /x\r\n", "\r\n"}}},
-       200},
+      {"location on a non-redirect", {{200, {"HTTP/1.1 200 OK\r\n", "Location: /x\r\n", "\r\n"}}}, 200},
       {"look-alike header", {{302, {"HTTP/1.1 302 Found\r\n", "Locations: /x\r\n", "\r\n"}}}, 302},
   };
   for (const auto& c : cases) EXPECT_EQ(final_status(c.heads), c.answer) << c.name;

@@ -13,8 +13,8 @@ namespace {
 
 struct Element {
   int tag;
-  int kind;           // V_ASN1_UNIVERSAL, V_ASN1_CONTEXT_SPECIFIC, ...
-  std::string_view whole;    // header and content
+  int kind;                // V_ASN1_UNIVERSAL, V_ASN1_CONTEXT_SPECIFIC, ...
+  std::string_view whole;  // header and content
   std::string_view content;
 };
 
@@ -126,7 +126,8 @@ OwnedX509 RootCertificates::add_roots_named(const X509_NAME* name, X509_STORE* s
     const auto* at = reinterpret_cast<const unsigned char*>(entry->second.data());
     OwnedX509 root(d2i_X509(nullptr, &at, static_cast<long>(entry->second.size())));
     // Every root of that name goes into the store, which then picks the one that signed.
-    if (!root || X509_NAME_cmp(X509_get_subject_name(root.get()), name) != 0 || !X509_STORE_add_cert(store, root.get())) {
+    if (!root || X509_NAME_cmp(X509_get_subject_name(root.get()), name) != 0 ||
+        !X509_STORE_add_cert(store, root.get())) {
       continue;
     }
     if (!first) first = std::move(root);

@@ -85,14 +85,16 @@ TEST(Runtime, JobMayReleaseTheLastReferenceToItsRuntime) {
         if (freed) freed->set_value();
       }
       Owner(std::promise<void>* f, std::shared_ptr<Runtime> r) : freed(f), runtime(std::move(r)) {}
-      Owner(Owner&& other) noexcept : freed(std::exchange(other.freed, nullptr)), runtime(std::move(other.runtime)) {}
+      Owner(Owner&& other) noexcept
+          : freed(std::exchange(other.freed, nullptr)), runtime(std::move(other.runtime)) {}
     };
     auto runtime = std::make_shared<Runtime>();
     auto& pool_of_job = *runtime;
     std::promise<void> release;
     auto gate = release.get_future().share();
-    auto handle = (round % 2 ? pool_of_job.spawn_blocking([owner = Owner(&freed, runtime), gate] { gate.wait(); })
-                             : pool_of_job.spawn([owner = Owner(&freed, runtime), gate] { gate.wait(); }));
+    auto handle =
+        (round % 2 ? pool_of_job.spawn_blocking([owner = Owner(&freed, runtime), gate] { gate.wait(); })
+                   : pool_of_job.spawn([owner = Owner(&freed, runtime), gate] { gate.wait(); }));
     runtime.reset();
     release.set_value();
     EXPECT_TRUE(handle.wait().ok());

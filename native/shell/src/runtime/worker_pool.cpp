@@ -4,8 +4,7 @@
 
 namespace shell {
 
-WorkerPool::WorkerPool(std::string thread_name, std::size_t max_threads)
-    : queue_(std::make_shared<Queue>()) {
+WorkerPool::WorkerPool(std::string thread_name, std::size_t max_threads) : queue_(std::make_shared<Queue>()) {
   queue_->thread_name = std::move(thread_name);
   queue_->max_threads = max_threads;
 }

@@ -47,9 +47,14 @@ bool passes_rtl_rules(const std::vector<UCharDirection>& classes) {
       case U_ARABIC_NUMBER:
         has_an = true;
         break;
-      case U_RIGHT_TO_LEFT: case U_RIGHT_TO_LEFT_ARABIC: case U_EUROPEAN_NUMBER_SEPARATOR:
-      case U_COMMON_NUMBER_SEPARATOR: case U_EUROPEAN_NUMBER_TERMINATOR: case U_OTHER_NEUTRAL:
-      case U_BOUNDARY_NEUTRAL: case U_DIR_NON_SPACING_MARK:
+      case U_RIGHT_TO_LEFT:
+      case U_RIGHT_TO_LEFT_ARABIC:
+      case U_EUROPEAN_NUMBER_SEPARATOR:
+      case U_COMMON_NUMBER_SEPARATOR:
+      case U_EUROPEAN_NUMBER_TERMINATOR:
+      case U_OTHER_NEUTRAL:
+      case U_BOUNDARY_NEUTRAL:
+      case U_DIR_NON_SPACING_MARK:
         break;
       default:
         return false;
@@ -69,9 +74,14 @@ bool passes_ltr_rules(const std::vector<UCharDirection>& classes) {
   // 5. Only L, EN, ES, CS, ET, ON, BN, NSM.
   for (const UCharDirection d : classes) {
     switch (d) {
-      case U_LEFT_TO_RIGHT: case U_EUROPEAN_NUMBER: case U_EUROPEAN_NUMBER_SEPARATOR:
-      case U_COMMON_NUMBER_SEPARATOR: case U_EUROPEAN_NUMBER_TERMINATOR: case U_OTHER_NEUTRAL:
-      case U_BOUNDARY_NEUTRAL: case U_DIR_NON_SPACING_MARK:
+      case U_LEFT_TO_RIGHT:
+      case U_EUROPEAN_NUMBER:
+      case U_EUROPEAN_NUMBER_SEPARATOR:
+      case U_COMMON_NUMBER_SEPARATOR:
+      case U_EUROPEAN_NUMBER_TERMINATOR:
+      case U_OTHER_NEUTRAL:
+      case U_BOUNDARY_NEUTRAL:
+      case U_DIR_NON_SPACING_MARK:
         break;
       default:
         return false;

@@ -24,7 +24,8 @@ QueryPairs parse_form_urlencoded(std::string_view input) {
     if (!sequence.empty()) {
       const std::size_t eq = sequence.find('=');
       const std::string_view name = sequence.substr(0, eq);
-      const std::string_view value = eq == std::string_view::npos ? std::string_view() : sequence.substr(eq + 1);
+      const std::string_view value =
+          eq == std::string_view::npos ? std::string_view() : sequence.substr(eq + 1);
       pairs.emplace_back(decode(name), decode(value));
     }
     start = end + 1;

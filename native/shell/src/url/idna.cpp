@@ -21,7 +21,8 @@ class Uts46 {
   explicit Uts46(bool be_strict) {
     // CheckJoiners, Transitional_Processing=false; UseSTD3ASCIIRules=beStrict. CheckBidi is
     // done by passes_bidi_rule() on the result (see bidi.hpp for why not by ICU).
-    std::uint32_t options = UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_NONTRANSITIONAL_TO_UNICODE;
+    std::uint32_t options =
+        UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_NONTRANSITIONAL_TO_UNICODE;
     if (be_strict) options |= UIDNA_USE_STD3_RULES;
     UErrorCode status = U_ZERO_ERROR;
     idna_ = uidna_openUTS46(options, &status);
@@ -48,7 +49,8 @@ const UIDNA* uts46(bool be_strict) {
 // ICU checks hyphens and DNS lengths unconditionally. The Standard runs ToASCII with
 // CheckHyphens=beStrict and VerifyDnsLength=beStrict, so when not strict those errors are
 // not errors.
-constexpr std::uint32_t kHyphenErrors = UIDNA_ERROR_LEADING_HYPHEN | UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
+constexpr std::uint32_t kHyphenErrors =
+    UIDNA_ERROR_LEADING_HYPHEN | UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
 constexpr std::uint32_t kDnsLengthErrors =
     UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG | UIDNA_ERROR_DOMAIN_NAME_TOO_LONG;
 
@@ -60,9 +62,9 @@ bool passes_check_bidi(const UIDNA* idna, const std::string& ascii) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     UErrorCode status = U_ZERO_ERROR;
     UIDNAInfo info = UIDNA_INFO_INITIALIZER;
-    const int32_t length = uidna_nameToUnicodeUTF8(idna, ascii.data(), static_cast<int32_t>(ascii.size()),
-                                                   unicode.data(), static_cast<int32_t>(unicode.size()), &info,
-                                                   &status);
+    const int32_t length =
+        uidna_nameToUnicodeUTF8(idna, ascii.data(), static_cast<int32_t>(ascii.size()), unicode.data(),
+                                static_cast<int32_t>(unicode.size()), &info, &status);
     if (status == U_BUFFER_OVERFLOW_ERROR && attempt == 0) {
       unicode.assign(static_cast<std::size_t>(length), '\0');
       continue;
@@ -81,8 +83,9 @@ std::optional<std::string> icu_to_ascii(std::string_view domain, bool be_strict)
   for (int attempt = 0; attempt < 2; ++attempt) {
     UErrorCode status = U_ZERO_ERROR;
     UIDNAInfo info = UIDNA_INFO_INITIALIZER;
-    const int32_t length = uidna_nameToASCII_UTF8(idna, domain.data(), static_cast<int32_t>(domain.size()),
-                                                  out.data(), static_cast<int32_t>(out.size()), &info, &status);
+    const int32_t length =
+        uidna_nameToASCII_UTF8(idna, domain.data(), static_cast<int32_t>(domain.size()), out.data(),
+                               static_cast<int32_t>(out.size()), &info, &status);
     if (status == U_BUFFER_OVERFLOW_ERROR && attempt == 0) {
       out.assign(static_cast<std::size_t>(length), '\0');
       continue;

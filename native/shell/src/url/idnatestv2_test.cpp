@@ -18,12 +18,23 @@ std::string encode_host_ending_code_points(const std::string& input) {
   std::string out;
   for (const char c : input) {
     switch (c) {
-      case ':': out += "%3A"; break;
-      case '/': out += "%2F"; break;
-      case '?': out += "%3F"; break;
-      case '#': out += "%23"; break;
-      case '\\': out += "%5C"; break;
-      default: out += c;
+      case ':':
+        out += "%3A";
+        break;
+      case '/':
+        out += "%2F";
+        break;
+      case '?':
+        out += "%3F";
+        break;
+      case '#':
+        out += "%23";
+        break;
+      case '\\':
+        out += "%5C";
+        break;
+      default:
+        out += c;
     }
   }
   return out;

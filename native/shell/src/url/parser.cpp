@@ -78,7 +78,8 @@ class Parser {
 
   void prepare(std::string_view input);
   bool remaining_starts_with(std::ptrdiff_t pointer, char c) const {
-    return pointer + 1 < static_cast<std::ptrdiff_t>(in_.size()) && in_[static_cast<std::size_t>(pointer) + 1] == c;
+    return pointer + 1 < static_cast<std::ptrdiff_t>(in_.size()) &&
+           in_[static_cast<std::size_t>(pointer) + 1] == c;
   }
   std::string_view from(std::ptrdiff_t pointer) const {
     return in_.substr(std::min(static_cast<std::size_t>(pointer), in_.size()));
@@ -96,7 +97,9 @@ class Parser {
     return q == std::string_view::npos ? in_.size() : q;
   }
   // Where the path segment at `from` ends: '/', '?', '#', '\\' when special, or the end.
-  std::size_t find_path_segment_end(std::size_t from) const { return find_first_of(from, special_ ? "/\\?#" : "/?#"); }
+  std::size_t find_path_segment_end(std::size_t from) const {
+    return find_first_of(from, special_ ? "/\\?#" : "/?#");
+  }
 
   const Url* base_;
   std::string storage_;
@@ -181,7 +184,7 @@ std::optional<Url> Parser::run() {
         // 1.
         if (detail::is_ascii_alphanumeric(c) || c == '+' || c == '-' || c == '.') {
           buffer.push_back(detail::ascii_lower(static_cast<char>(c)));
-        } else if (c == ':') {  // 2.
+        } else if (c == ':') {            // 2.
           set_scheme(std::move(buffer));  // 2.2
           buffer.clear();                 // 2.4
           if (url.scheme_ == "file") {    // 2.5
@@ -246,7 +249,7 @@ std::optional<Url> Parser::run() {
         break;
 
       case State::relative:
-        set_scheme(base_->scheme_);  // 2.
+        set_scheme(base_->scheme_);                 // 2.
         if (c == '/' || (special_ && c == '\\')) {  // 3. and 4.
           state = State::relative_slash;
         } else {  // 5.
@@ -312,7 +315,8 @@ std::optional<Url> Parser::run() {
         // first ':' separates username from password (step 1.4.1).
         std::size_t end = static_cast<std::size_t>(p);
         while (end < in_.size() && !is_authority_end(in_[end])) ++end;
-        const std::string_view authority = in_.substr(static_cast<std::size_t>(p), end - static_cast<std::size_t>(p));
+        const std::string_view authority =
+            in_.substr(static_cast<std::size_t>(p), end - static_cast<std::size_t>(p));
         const std::size_t at = authority.rfind('@');
         if (at != std::string_view::npos) {
           if (at + 1 == authority.size()) return std::nullopt;  // 2.1: credentials but no host
@@ -331,7 +335,7 @@ std::optional<Url> Parser::run() {
       }
 
       case State::host:
-        if (c == ':' && !inside_brackets) {  // 2.
+        if (c == ':' && !inside_brackets) {                   // 2.
           if (buffer.empty()) return std::nullopt;            // 2.1
           auto host = detail::parse_host(buffer, !special_);  // 2.3
           if (!host) return std::nullopt;                     // 2.4
@@ -388,12 +392,12 @@ std::optional<Url> Parser::run() {
         break;
 
       case State::file:
-        set_scheme("file");             // 1.
-        url.host_.emplace();            // 2.
+        set_scheme("file");           // 1.
+        url.host_.emplace();          // 2.
         if (c == '/' || c == '\\') {  // 3.
           state = State::file_slash;
         } else if (base_ != nullptr && base_->scheme_ == "file") {  // 4.
-          url.host_ = base_->host_;  // 4.1
+          url.host_ = base_->host_;                                 // 4.1
           url.path_ = base_->path_;
           url.query_ = base_->query_;
           if (c == '?') {  // 4.2
@@ -402,8 +406,8 @@ std::optional<Url> Parser::run() {
           } else if (c == '#') {  // 4.3
             url.fragment_.emplace();
             state = State::fragment;
-          } else if (c != kEof) {  // 4.4
-            url.query_.reset();    // 4.4.1
+          } else if (c != kEof) {                                      // 4.4
+            url.query_.reset();                                        // 4.4.1
             if (!detail::starts_with_windows_drive_letter(from(p))) {  // 4.4.2
               shorten_path();
             } else {  // 4.4.3
@@ -443,15 +447,15 @@ std::optional<Url> Parser::run() {
           if (detail::is_windows_drive_letter(buffer)) {  // 1.1
             // The drive letter quirk: buffer is not reset and becomes the first path segment.
             state = State::path;
-          } else if (buffer.empty()) {  // 1.2
-            url.host_.emplace();        // 1.2.1
-            state = State::path_start;  // 1.2.3
-          } else {                                              // 1.3
-            auto host = detail::parse_host(buffer, !special_);  // 1.3.1
-            if (!host) return std::nullopt;                     // 1.3.2
+          } else if (buffer.empty()) {                                                        // 1.2
+            url.host_.emplace();                                                              // 1.2.1
+            state = State::path_start;                                                        // 1.2.3
+          } else {                                                                            // 1.3
+            auto host = detail::parse_host(buffer, !special_);                                // 1.3.1
+            if (!host) return std::nullopt;                                                   // 1.3.2
             if (host->kind == HostKind::domain && host->text == "localhost") host.emplace();  // 1.3.3
-            url.host_ = std::move(*host);  // 1.3.4
-            buffer.clear();                // 1.3.6
+            url.host_ = std::move(*host);                                                     // 1.3.4
+            buffer.clear();                                                                   // 1.3.6
             state = State::path_start;
           }
         } else {  // 2.
@@ -460,10 +464,10 @@ std::optional<Url> Parser::run() {
         break;
 
       case State::path_start:
-        if (special_) {                      // 1.
-          state = State::path;               // 1.2
+        if (special_) {                    // 1.
+          state = State::path;             // 1.2
           if (c != '/' && c != '\\') --p;  // 1.3
-        } else if (c == '?') {               // 2.
+        } else if (c == '?') {             // 2.
           url.query_.emplace();
           state = State::query;
         } else if (c == '#') {  // 3.
@@ -478,9 +482,9 @@ std::optional<Url> Parser::run() {
       case State::path:
         if (c == kEof || c == '/' || (special_ && c == '\\') || c == '?' || c == '#') {  // 1.
           const bool slash = c == '/' || (special_ && c == '\\');
-          if (is_double_dot_segment(buffer)) {  // 1.2
-            shorten_path();                     // 1.2.1
-            if (!slash) url.path_ += '/';       // 1.2.2
+          if (is_double_dot_segment(buffer)) {         // 1.2
+            shorten_path();                            // 1.2.1
+            if (!slash) url.path_ += '/';              // 1.2.2
           } else if (is_single_dot_segment(buffer)) {  // 1.3
             if (!slash) url.path_ += '/';
           } else {  // 1.4
@@ -500,7 +504,8 @@ std::optional<Url> Parser::run() {
           }
         } else {  // 2.: step 2.3 over the run up to the segment's end
           const std::size_t q = find_path_segment_end(static_cast<std::size_t>(p));
-          detail::percent_encode(buffer, in_.substr(static_cast<std::size_t>(p), q - static_cast<std::size_t>(p)),
+          detail::percent_encode(buffer,
+                                 in_.substr(static_cast<std::size_t>(p), q - static_cast<std::size_t>(p)),
                                  EncodeSet::path);
           p = static_cast<std::ptrdiff_t>(q) - 1;
         }
@@ -515,7 +520,8 @@ std::optional<Url> Parser::run() {
           state = State::fragment;
         } else if (c != kEof) {  // 3.: step 3.3 over the run up to "?" or "#"
           const std::size_t q = find_first_of(static_cast<std::size_t>(p), "?#");
-          detail::percent_encode(url.path_, in_.substr(static_cast<std::size_t>(p), q - static_cast<std::size_t>(p)),
+          detail::percent_encode(url.path_,
+                                 in_.substr(static_cast<std::size_t>(p), q - static_cast<std::size_t>(p)),
                                  EncodeSet::c0_control);
           p = static_cast<std::ptrdiff_t>(q) - 1;
         }
@@ -529,7 +535,8 @@ std::optional<Url> Parser::run() {
           state = State::fragment;
         } else if (c != kEof) {  // 4.: step 4.3 over the run up to "#"
           const std::size_t q = find_first_of(static_cast<std::size_t>(p), "#");
-          detail::percent_encode(*url.query_, in_.substr(static_cast<std::size_t>(p), q - static_cast<std::size_t>(p)),
+          detail::percent_encode(*url.query_,
+                                 in_.substr(static_cast<std::size_t>(p), q - static_cast<std::size_t>(p)),
                                  special_ ? EncodeSet::special_query : EncodeSet::query);
           p = static_cast<std::ptrdiff_t>(q) - 1;
         }
@@ -538,7 +545,8 @@ std::optional<Url> Parser::run() {
       case State::fragment:
         // 1.: step 1.3 over the rest of the input.
         if (c != kEof) {
-          detail::percent_encode(*url.fragment_, in_.substr(static_cast<std::size_t>(p)), EncodeSet::fragment);
+          detail::percent_encode(*url.fragment_, in_.substr(static_cast<std::size_t>(p)),
+                                 EncodeSet::fragment);
           p = n - 1;
         }
         break;
@@ -553,8 +561,6 @@ std::optional<Url> Parser::run() {
   return std::move(url);
 }
 
-std::optional<Url> Url::parse(std::string_view input, const Url* base) {
-  return Parser(input, base).run();
-}
+std::optional<Url> Url::parse(std::string_view input, const Url* base) { return Parser(input, base).run(); }
 
 }  // namespace shell::url

@@ -5,7 +5,9 @@
 namespace shell::url::detail {
 namespace {
 
-constexpr std::uint8_t bit(EncodeSet set) { return static_cast<std::uint8_t>(1U << static_cast<unsigned>(set)); }
+constexpr std::uint8_t bit(EncodeSet set) {
+  return static_cast<std::uint8_t>(1U << static_cast<unsigned>(set));
+}
 
 constexpr std::array<std::uint8_t, 128> make_table() {
   std::array<std::uint8_t, 128> t{};
@@ -55,7 +57,8 @@ std::string percent_decode(std::string_view bytes) {
   out.reserve(bytes.size());
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const char c = bytes[i];
-    if (c == '%' && i + 2 < bytes.size() && is_ascii_hex_digit(bytes[i + 1]) && is_ascii_hex_digit(bytes[i + 2])) {
+    if (c == '%' && i + 2 < bytes.size() && is_ascii_hex_digit(bytes[i + 1]) &&
+        is_ascii_hex_digit(bytes[i + 2])) {
       out.push_back(static_cast<char>(hex_value(bytes[i + 1]) * 16 + hex_value(bytes[i + 2])));
       i += 2;
     } else {

@@ -20,7 +20,8 @@ struct UrlCase {
 // Shown as "input" (against "base"); each failing check prints its own expected value.
 void PrintTo(const UrlCase& c, std::ostream* os) {
   *os << c.data.at("input").dump(-1, ' ', true);
-  if (c.data.contains("base") && !c.data.at("base").is_null()) *os << " against " << c.data.at("base").dump(-1, ' ', true);
+  if (c.data.contains("base") && !c.data.at("base").is_null())
+    *os << " against " << c.data.at("base").dump(-1, ' ', true);
 }
 
 std::vector<UrlCase> load_cases() {

@@ -71,7 +71,8 @@ bool is_ascii(std::string_view bytes) {
 bool is_valid_utf8(std::string_view bytes) {
   if (is_ascii(bytes)) return true;
   bool valid = true;
-  decode(bytes, [](std::size_t, std::size_t) {}, [&valid] { valid = false; });
+  decode(
+      bytes, [](std::size_t, std::size_t) {}, [&valid] { valid = false; });
   return valid;
 }
 

@@ -16,7 +16,9 @@ struct Sink : shell::ReplySink {
   shell::headless::HeadlessBackend* backend;
   std::shared_ptr<shell::headless::Reply> reply;
   void send(bool ok, std::string json) override {
-    auto record = [reply = reply, ok, json = std::move(json)] { *reply = {true, ok, json, reply->answers + 1}; };
+    auto record = [reply = reply, ok, json = std::move(json)] {
+      *reply = {true, ok, json, reply->answers + 1};
+    };
     if (backend->on_main_thread()) return record();
     EXPECT_TRUE(backend->post(std::move(record)));
   }

@@ -41,8 +41,9 @@ class HeadlessApp {
 };
 
 // One call from the page `page` in window `label`, waited for.
-inline std::shared_ptr<Reply> call(HeadlessBackend& backend, const std::string& label, const std::string& page,
-                                   const std::string& command, Payload payload = Json::object(),
+inline std::shared_ptr<Reply> call(HeadlessBackend& backend, const std::string& label,
+                                   const std::string& page, const std::string& command,
+                                   Payload payload = Json::object(),
                                    std::optional<std::string> frame_origin = std::nullopt) {
   backend.load_page(label, page);
   auto reply = backend.invoke(label, command, std::move(payload), std::move(frame_origin));

@@ -46,8 +46,10 @@ class ProbeTestServer {
 
   // A probe of `path` on the https listener that trusts the test CA.
   ProbeRequest request(const std::string& path) const {
-    return ProbeRequest{.url = https_url(path), .roots = read_root_certificates(ca_pem),
-                        .time_limit = std::chrono::seconds(15), .max_redirects = 3};
+    return ProbeRequest{.url = https_url(path),
+                        .roots = read_root_certificates(ca_pem),
+                        .time_limit = std::chrono::seconds(15),
+                        .max_redirects = 3};
   }
 
   std::vector<json> events() const {
@@ -119,8 +121,7 @@ class ProbeTestServer {
     // closes, however this process ends.
     FILE* output = fdopen(from_server[0], "r");
     std::string ready;
-    for (int c = std::fgetc(output); c != EOF && c != '\n'; c = std::fgetc(output))
-      ready += char(c);
+    for (int c = std::fgetc(output); c != EOF && c != '\n'; c = std::fgetc(output)) ready += char(c);
     std::fclose(output);
     if (ready.empty()) throw std::runtime_error("the test server did not start");
     const json ports = json::parse(ready);
