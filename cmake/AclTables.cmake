@@ -8,7 +8,8 @@ set(SHELL_ACL_TABLES_TOOL ${CMAKE_CURRENT_LIST_DIR}/../native/shell/tools/acl_ta
 # Checks a program's permission and capability definitions, resolves the capabilities for the
 # platform and makes the static library <target> with <name>_manifests() and
 # <name>_grants(capabilities), which holds the grants of the capabilities it is given,
-# declared in "<name>_acl_tables.hpp". A definition that does not check out fails the build.
+# declared in "<name>_acl_tables.hpp", and the header "<name>_commands.hpp" with one constant per
+# command of the program's own manifest. A definition that does not check out fails the build.
 function(shell_acl_tables target)
   cmake_parse_arguments(A "" "PERMISSIONS;CAPABILITIES;PLATFORM;WORKSPACE_HOST;FUNCTION_PREFIX" "" ${ARGN})
   foreach(required IN ITEMS PERMISSIONS CAPABILITIES PLATFORM WORKSPACE_HOST FUNCTION_PREFIX)
@@ -18,7 +19,8 @@ function(shell_acl_tables target)
   endforeach()
   file(GLOB definitions CONFIGURE_DEPENDS ${A_PERMISSIONS}/*.json ${A_CAPABILITIES}/*.json)
   set(out_dir ${CMAKE_CURRENT_BINARY_DIR}/${target})
-  set(outputs ${out_dir}/${A_FUNCTION_PREFIX}_acl_tables.hpp ${out_dir}/${A_FUNCTION_PREFIX}_acl_tables.cpp)
+  set(outputs ${out_dir}/${A_FUNCTION_PREFIX}_acl_tables.hpp ${out_dir}/${A_FUNCTION_PREFIX}_acl_tables.cpp
+    ${out_dir}/${A_FUNCTION_PREFIX}_commands.hpp)
   add_custom_command(
     OUTPUT ${outputs}
     COMMAND Python3::Interpreter ${SHELL_ACL_TABLES_TOOL}

@@ -2,11 +2,13 @@
 #include <cctype>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "quenlix_acl_tables.hpp"
+#include "quenlix_commands.hpp"
 
 namespace {
 
@@ -22,9 +24,11 @@ const std::string kWorkspaceHost = QUENLIX_WORKSPACE_HOST;
 // The configuration's capability references, in its order.
 const std::vector<std::string> kConfiguredCapabilities = {"launcher", "mobile-output", "desktop-lifecycle"};
 
-const std::vector<std::string> kProgramCommands = {"export_begin",  "export_cancel",         "export_chunk",
-                                                   "export_finish", "native_leave_complete", "open_external",
-                                                   "open_workspace"};
+namespace command = quenlix::command;
+
+// The two commands that the shipped capabilities grant.
+const std::string kOpenWorkspace(command::kOpenWorkspace);
+const std::string kNativeLeaveComplete(command::kNativeLeaveComplete);
 
 template <class Map>
 std::vector<std::string> keys(const Map& map) {
@@ -48,7 +52,7 @@ TEST(QuenlixManifests, AddThreeManifestsToTheStockCatalogue) {
 }
 
 struct ExpectedPermission {
-  const char* identifier;
+  std::string identifier;
   std::vector<std::string> allowed;
   std::vector<std::string> denied;
 };
@@ -70,30 +74,25 @@ void expect_permissions(const shell::acl::Manifest& manifest,
   }
 }
 
+// The named permissions, by the names a page invokes, and one allow and one deny permission for
+// each command of the program.
 TEST(QuenlixManifests, HoldTheProgramsPermissionsExactly) {
   const ManifestTable table = quenlix_manifests();
-  expect_permissions(
-      table.at("__app-acl__"),
-      {
-          {"allow-export-begin", {"export_begin"}, {}},
-          {"allow-export-cancel", {"export_cancel"}, {}},
-          {"allow-export-chunk", {"export_chunk"}, {}},
-          {"allow-export-finish", {"export_finish"}, {}},
-          {"allow-native-leave-complete", {"native_leave_complete"}, {}},
-          {"allow-open-external", {"open_external"}, {}},
-          {"allow-open-workspace", {"open_workspace"}, {}},
-          {"complete-native-leave", {"native_leave_complete"}, {}},
-          {"deny-export-begin", {}, {"export_begin"}},
-          {"deny-export-cancel", {}, {"export_cancel"}},
-          {"deny-export-chunk", {}, {"export_chunk"}},
-          {"deny-export-finish", {}, {"export_finish"}},
-          {"deny-native-leave-complete", {}, {"native_leave_complete"}},
-          {"deny-open-external", {}, {"open_external"}},
-          {"deny-open-workspace", {}, {"open_workspace"}},
-          {"open-browser-reference", {"open_external"}, {}},
-          {"open-workspace", {"open_workspace"}, {}},
-          {"save-authorized-copy", {"export_begin", "export_chunk", "export_cancel", "export_finish"}, {}},
-      });
+  std::vector<ExpectedPermission> program = {
+      {"complete-native-leave", {"native_leave_complete"}, {}},
+      {"open-browser-reference", {"open_external"}, {}},
+      {"open-workspace", {"open_workspace"}, {}},
+      {"save-authorized-copy", {"export_begin", "export_chunk", "export_cancel", "export_finish"}, {}},
+  };
+  for (std::string_view name : command::kAll) {
+    std::string kebab(name);
+    std::replace(kebab.begin(), kebab.end(), '_', '-');
+    program.push_back({"allow-" + kebab, {std::string(name)}, {}});
+    program.push_back({"deny-" + kebab, {}, {std::string(name)}});
+  }
+  std::sort(program.begin(), program.end(),
+            [](const auto& a, const auto& b) { return a.identifier < b.identifier; });
+  expect_permissions(table.at("__app-acl__"), program);
   expect_permissions(table.at("quenlix-print"), {
                                                     {"allow-print-current", {"print_current"}, {}},
                                                     {"deny-print-current", {}, {"print_current"}},
@@ -112,10 +111,10 @@ TEST(QuenlixManifests, StockCatalogueKnowsNothingOfTheProgram) {
       EXPECT_FALSE(mentions_product(identifier)) << name << ":" << identifier;
       std::vector<std::string> commands = permission.allowed_commands;
       commands.insert(commands.end(), permission.denied_commands.begin(), permission.denied_commands.end());
-      for (const auto& command : commands) {
-        EXPECT_FALSE(mentions_product(command)) << name << ":" << identifier;
-        EXPECT_EQ(std::count(kProgramCommands.begin(), kProgramCommands.end(), command), 0)
-            << name << ":" << identifier << " names " << command;
+      for (const auto& stock : commands) {
+        EXPECT_FALSE(mentions_product(stock)) << name << ":" << identifier;
+        EXPECT_EQ(std::count(command::kAll.begin(), command::kAll.end(), stock), 0)
+            << name << ":" << identifier << " names " << stock;
       }
     }
   }
@@ -129,10 +128,9 @@ std::vector<std::string> pattern_texts(const std::vector<shell::acl::Glob>& patt
 
 TEST(QuenlixGrants, GrantExactlyTwoCommandsInWindowMain) {
   const shell::acl::GrantTable table = quenlix_grants(kConfiguredCapabilities);
-  ASSERT_EQ(keys(table.allowed_commands),
-            (std::vector<std::string>{"native_leave_complete", "open_workspace"}));
+  ASSERT_EQ(keys(table.allowed_commands), (std::vector<std::string>{kNativeLeaveComplete, kOpenWorkspace}));
 
-  const auto& leave = table.allowed_commands.at("native_leave_complete");
+  const auto& leave = table.allowed_commands.at(kNativeLeaveComplete);
   ASSERT_EQ(leave.size(), 1u);
   const auto* workspace = std::get_if<Remote>(&leave[0].origin);
   ASSERT_NE(workspace, nullptr);
@@ -146,7 +144,7 @@ TEST(QuenlixGrants, GrantExactlyTwoCommandsInWindowMain) {
   EXPECT_EQ(workspace->pattern.search(), "*");
   EXPECT_EQ(workspace->pattern.hash(), "*");
 
-  const auto& open = table.allowed_commands.at("open_workspace");
+  const auto& open = table.allowed_commands.at(kOpenWorkspace);
   ASSERT_EQ(open.size(), 1u);
   EXPECT_TRUE(std::holds_alternative<Local>(open[0].origin));
 
@@ -168,8 +166,8 @@ TEST(QuenlixGrants, HoldOnlyTheCapabilitiesTheConfigurationNames) {
   };
   const Case cases[] = {
       {{}, {}},
-      {{"launcher"}, {"open_workspace"}},
-      {{"desktop-lifecycle"}, {"native_leave_complete"}},
+      {{"launcher"}, {kOpenWorkspace}},
+      {{"desktop-lifecycle"}, {kNativeLeaveComplete}},
       {{"mobile-output"}, {}},
   };
   for (const auto& c : cases) {
@@ -194,24 +192,25 @@ TEST(QuenlixGrants, AdmitOnlyTheLauncherAndWorkspaceCommandsOfWindowMain) {
     bool admitted;
   };
   std::vector<Case> cases = {
-      {"open_workspace", launcher("main"), true},
-      {"open_workspace", page(workspace + "/app", "main"), false},
-      {"open_workspace", launcher("settings"), false},
-      {"native_leave_complete", page(workspace + "/app", "main"), true},
-      {"native_leave_complete", page(workspace + "/files/a?b=c#d", "main"), true},
-      {"native_leave_complete", page(workspace + ":443/", "main"), true},
-      {"native_leave_complete", launcher("main"), false},
-      {"native_leave_complete", page("http://" + kWorkspaceHost + "/app", "main"), false},
-      {"native_leave_complete", page(workspace + ":8443/app", "main"), false},
-      {"native_leave_complete", page("https://other.test/?u=" + workspace + "/app", "main"), false},
-      {"native_leave_complete", page(workspace + "/app", "popup"), false},
+      {kOpenWorkspace, launcher("main"), true},
+      {kOpenWorkspace, page(workspace + "/app", "main"), false},
+      {kOpenWorkspace, launcher("settings"), false},
+      {kNativeLeaveComplete, page(workspace + "/app", "main"), true},
+      {kNativeLeaveComplete, page(workspace + "/files/a?b=c#d", "main"), true},
+      {kNativeLeaveComplete, page(workspace + ":443/", "main"), true},
+      {kNativeLeaveComplete, launcher("main"), false},
+      {kNativeLeaveComplete, page("http://" + kWorkspaceHost + "/app", "main"), false},
+      {kNativeLeaveComplete, page(workspace + ":8443/app", "main"), false},
+      {kNativeLeaveComplete, page("https://other.test/?u=" + workspace + "/app", "main"), false},
+      {kNativeLeaveComplete, page(workspace + "/app", "popup"), false},
   };
-  const char* refused_everywhere[] = {"export_begin",           "export_chunk",
-                                      "export_cancel",          "export_finish",
-                                      "open_external",          "plugin:quenlix-print|print_current",
-                                      "plugin:dialog|message",  "plugin:fs|read_text_file",
-                                      "plugin:opener|open_url", "plugin:window-state|filename"};
-  for (const char* command : refused_everywhere) {
+  std::vector<std::string> refused_everywhere = {"plugin:quenlix-print|print_current",
+                                                 "plugin:dialog|message", "plugin:fs|read_text_file",
+                                                 "plugin:opener|open_url", "plugin:window-state|filename"};
+  for (std::string_view name : command::kAll) {
+    if (name != kOpenWorkspace && name != kNativeLeaveComplete) refused_everywhere.emplace_back(name);
+  }
+  for (const auto& command : refused_everywhere) {
     for (const char* window : {"main", "popup"}) {
       cases.push_back({command, launcher(window), false});
       cases.push_back({command, page(workspace + "/app", window), false});

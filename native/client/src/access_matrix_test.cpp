@@ -5,6 +5,7 @@
 
 #include "config.hpp"
 #include "program_test_support.hpp"
+#include "quenlix_commands.hpp"
 #include "setup.hpp"
 #include "shell/facilities.hpp"
 
@@ -22,21 +23,11 @@ struct Caller {
 
 TEST(AccessMatrix, OnlyTheLauncherMayOpenTheWorkspaceAndOnlyTheWorkspaceMayConfirmALeave) {
   const std::string host = workspace_host();
-  const std::vector<std::string> commands = {"export_begin",
-                                             "export_chunk",
-                                             "export_cancel",
-                                             "export_finish",
-                                             "native_leave_complete",
-                                             "open_external",
-                                             "open_workspace",
-                                             "plugin:quenlix-print|print_current",
-                                             "plugin:quenlix-navigation|navigate",
-                                             "plugin:dialog|message",
-                                             "plugin:opener|open_url",
-                                             "plugin:fs|read_text_file",
-                                             "plugin:window-state|filename",
-                                             "no_such_command",
-                                             "Open_workspace"};
+  std::vector<std::string> commands(command::kAll.begin(), command::kAll.end());
+  commands.insert(commands.end(),
+                  {"plugin:quenlix-print|print_current", "plugin:quenlix-navigation|navigate",
+                   "plugin:dialog|message", "plugin:opener|open_url", "plugin:fs|read_text_file",
+                   "plugin:window-state|filename", "no_such_command", "Open_workspace"});
   const std::vector<Caller> callers = {
       {"launcher form A", "app://localhost/index.html", true, false},
       {"launcher with a port", "app://localhost:8080/index.html", false, false},
@@ -78,8 +69,8 @@ TEST(AccessMatrix, OnlyTheLauncherMayOpenTheWorkspaceAndOnlyTheWorkspaceMayConfi
             auto frame = sub_frame ? std::optional<std::string>("https://frame.example.test") : std::nullopt;
             auto reply = shell::headless::call(b, window, caller.page, command, shell::Json::object(), frame);
             bool expected = std::string(window) == "main" && !sub_frame &&
-                            ((command == "open_workspace" && caller.launcher) ||
-                             (command == "native_leave_complete" && caller.workspace));
+                            ((command == quenlix::command::kOpenWorkspace && caller.launcher) ||
+                             (command == quenlix::command::kNativeLeaveComplete && caller.workspace));
             EXPECT_EQ(!admitted.empty(), expected) << command << " from " << caller.name << " in " << window
                                                    << (sub_frame ? " (sub-frame)" : "");
             EXPECT_EQ(reply->ok, expected) << reply->json;

@@ -1,10 +1,15 @@
 #include "dispatch.hpp"
 
+#include <algorithm>
+#include <iterator>
+#include <string_view>
+
 #include "exports/export_commands.hpp"
 #include "exports/export_save.hpp"
 #include "native_leave_complete.hpp"
 #include "open_external.hpp"
 #include "open_workspace.hpp"
+#include "quenlix_commands.hpp"
 #include "shell/arguments.hpp"
 
 namespace quenlix {
@@ -16,18 +21,18 @@ void answer(shell::Responder& responder, const CommandResult& result) {
 }
 
 // Reads the parameters and runs the body at once, inside the channel's handler.
-template <class Body>
-bool run_now(shell::Invoke& call, Body body) {
+template <CommandResult (*body)(const shell::Invoke&)>
+bool run_now(shell::Invoke& call) {
   answer(call.responder, body(call));
   return true;
 }
 
-// Moves the call into a task of the runtime; the task answers when its body ends. Nobody
-// waits for the task, so its join handle is dropped.
-template <class Body>
-bool run_as_task(shell::Invoke& call, Body body) {
+// Moves the call into a task of the runtime; the task answers when it ends. Nobody waits for
+// the task, so its join handle is dropped.
+template <void (*task)(shell::Invoke)>
+bool run_as_task(shell::Invoke& call) {
   shell::Runtime& runtime = call.window.app_handle().runtime();
-  runtime.spawn([owned = std::move(call), body]() mutable { body(std::move(owned)); });
+  runtime.spawn([owned = std::move(call)]() mutable { task(std::move(owned)); });
   return true;
 }
 
@@ -84,24 +89,47 @@ void export_finish_task(shell::Invoke call) {
       [responder = std::move(call.responder)](CommandResult result) mutable { answer(responder, result); });
 }
 
+void open_workspace_task(shell::Invoke call) {
+  open_workspace(call.window, [responder = std::move(call.responder)](CommandResult result) mutable {
+    answer(responder, result);
+  });
+}
+
+void native_leave_complete_task(shell::Invoke call) {
+  answer(call.responder, native_leave_complete_command(call));
+}
+
+// One route per command of the program's manifest, whose generated constants name them: a
+// command the manifest does not list does not compile, and one it lists without a route fails
+// the check below.
+struct Route {
+  std::string_view command;
+  bool (*run)(shell::Invoke& call);
+};
+
+constexpr Route kRoutes[] = {
+    {command::kExportBegin, run_now<export_begin_command>},
+    {command::kExportChunk, run_now<export_chunk_command>},
+    {command::kExportCancel, run_now<export_cancel_command>},
+    {command::kOpenExternal, run_now<open_external_command>},
+    {command::kOpenWorkspace, run_as_task<open_workspace_task>},
+    {command::kExportFinish, run_as_task<export_finish_task>},
+    {command::kNativeLeaveComplete, run_as_task<native_leave_complete_task>},
+};
+
+constexpr bool routes_each_command_once() {
+  if (std::size(kRoutes) != command::kAll.size()) return false;
+  return std::ranges::all_of(command::kAll, [](std::string_view name) {
+    return std::ranges::count(kRoutes, name, &Route::command) == 1;
+  });
+}
+static_assert(routes_each_command_once(), "each command of the program's manifest needs exactly one route");
+
 }  // namespace
 
 bool dispatch_command(shell::Invoke&& call) {
-  if (call.command == "export_begin") return run_now(call, export_begin_command);
-  if (call.command == "export_chunk") return run_now(call, export_chunk_command);
-  if (call.command == "export_cancel") return run_now(call, export_cancel_command);
-  if (call.command == "open_external") return run_now(call, open_external_command);
-  if (call.command == "open_workspace") {
-    return run_as_task(call, [](shell::Invoke owned) {
-      open_workspace(owned.window, [responder = std::move(owned.responder)](CommandResult result) mutable {
-        answer(responder, result);
-      });
-    });
-  }
-  if (call.command == "export_finish") return run_as_task(call, export_finish_task);
-  if (call.command == "native_leave_complete") {
-    return run_as_task(
-        call, [](shell::Invoke owned) { answer(owned.responder, native_leave_complete_command(owned)); });
+  for (const Route& route : kRoutes) {
+    if (call.command == route.command) return route.run(call);
   }
   return false;
 }
