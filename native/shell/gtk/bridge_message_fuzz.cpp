@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "bridge_message.hpp"
+#include "shell/json_reader.hpp"
 
 namespace {
 
@@ -23,9 +24,16 @@ using shell::gtk::BridgeMessage;
   std::abort();
 }
 
+// A byte array is read as one binary value or as an array of numbers, depending on how its
+// text is spelled ("[200]" or "[200 ]"): both stand for the same JSON value.
+bool same_payload(const shell::Payload& a, const shell::Payload& b) {
+  if (std::holds_alternative<Bytes>(a) || std::holds_alternative<Bytes>(b)) return a == b;
+  return shell::plain_json(std::get<shell::Json>(a)) == shell::plain_json(std::get<shell::Json>(b));
+}
+
 bool same(const BridgeMessage& a, const BridgeMessage& b) {
   return a.document == b.document && a.address == b.address && a.hello == b.hello && a.command == b.command &&
-         a.payload == b.payload;
+         same_payload(a.payload, b.payload);
 }
 
 void append_utf8(std::string& out, char32_t code) {
