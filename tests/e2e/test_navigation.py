@@ -1,13 +1,17 @@
 """Where a workspace page's links lead: the workspace loads in the program, the rest of the web,
 mail and telephone links go to the system's own handler or nowhere."""
 
+import http.server
+import json
+import threading
 import time
+import urllib.parse
 
 import pytest
 
 import accessibility
 import desktop
-from observations import page_loads
+from observations import page_loads, probes
 from workspace_server import WORKSPACE_HOST
 
 # How long a link is given to reach the system's handler before "nothing was opened" is believed.
@@ -82,3 +86,78 @@ def test_a_frame_of_another_origin_loads_inside_the_page(links_page, server, pro
     # With no bridge the frame makes no call; one that got through would have been answered.
     invokes = [x for x in server.records.reports if x.get("event") == "invoke"]
     assert all(x["result"] == "rejected" for x in invokes), invokes
+
+
+# What a local process serving app.localhost would show: whether the page has the bridge and
+# whether an open_workspace call of its is answered, posted back to the process itself.
+LOCAL_PAGE = b"""<!doctype html><title>Local</title><script>
+  const tell = (data) => fetch("/report", { method: "POST", body: JSON.stringify(data) });
+  const invoke = window.__SHELL__?.core?.invoke;
+  tell({ invoke: typeof invoke });
+  if (invoke) invoke("open_workspace").then(() => tell({ open_workspace: "answered" }),
+                                            (error) => tell({ open_workspace: String(error) }));
+</script>"""
+
+
+class LocalProcess(http.server.ThreadingHTTPServer):
+    """A plain HTTP server on loopback that records every request and every report."""
+
+    daemon_threads = True
+
+    def __init__(self):
+        self.requests, self.reports = [], []
+        owner = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def log_message(self, *args):
+                pass
+
+            def do_GET(self):
+                owner.requests.append(("GET", self.path))
+                self.send_response(200)
+                self.send_header("Content-Type", "text/html")
+                self.send_header("Content-Length", str(len(LOCAL_PAGE)))
+                self.end_headers()
+                self.wfile.write(LOCAL_PAGE)
+
+            def do_POST(self):
+                owner.requests.append(("POST", self.path))
+                owner.reports.append(json.loads(self.rfile.read(int(self.headers["Content-Length"]))))
+                self.send_response(204)
+                self.end_headers()
+
+        super().__init__(("127.0.0.1", 0), Handler)
+        self.port = self.server_address[1]
+
+
+@pytest.fixture
+def local_process():
+    process = LocalProcess()
+    thread = threading.Thread(target=process.serve_forever, kwargs={"poll_interval": 0.1}, daemon=True)
+    thread.start()
+    yield process
+    process.shutdown()
+    process.server_close()
+    thread.join(5)
+
+
+# The engine takes any *.localhost for this machine: whoever listens there is not the
+# connection screen, whether the workspace page goes there itself or is redirected.
+@pytest.mark.parametrize("route", ["direct", "redirect", "port-80"])
+def test_a_local_process_on_app_localhost_never_gets_the_window(server, launch, profile, local_process,
+                                                                  route):
+    target = "http://app.localhost/" if route == "port-80" else f"http://app.localhost:{local_process.port}/"
+    server.navigate_to = (f"https://{WORKSPACE_HOST}/redirect?to={urllib.parse.quote(target, safe='')}"
+                          if route == "redirect" else target)
+    server.scenario = "navigate"
+    program = launch()
+    assert server.records.wait_for(lambda r: [x for x in r.reports if x.get("event") == "navigate"],
+                                   timeout=30), "the workspace page never navigated"
+    opened = opened_after(profile, [target])
+    # Port 80 is the workspace's plain listener, which records what reaches it.
+    plain = [r["path"] for r in server.records.requests if r["scheme"] == "http"]
+    assert (local_process.requests, plain) == ([], []), local_process.reports
+    assert opened == [target]
+    assert len(page_loads(server.records, "navigate")) == 1, "the workspace page loaded again"
+    assert len(probes(server.records)) == 1, "open_workspace was admitted again"
+    assert program.running()

@@ -21,6 +21,7 @@ import ssl
 import sys
 import threading
 import time
+import urllib.parse
 from pathlib import Path
 
 PAGES = Path(__file__).resolve().parent / "pages"
@@ -39,6 +40,7 @@ PAGE_SCENARIOS = {
     "leave-unload-cancel": "leave-unload-cancel.html",
     "leave-twice": "leave-twice.html",
     "leave-pushstate": "leave-pushstate.html",
+    "navigate": "navigate.html",
 }
 STATUS_SCENARIOS = {"status-401": 401, "status-403": 403, "status-404": 404, "status-503": 503}
 REDIRECT_SCENARIOS = {"redirect-3": 3, "redirect-4": 4}
@@ -148,6 +150,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self._app(self.server.owner.scenario)
         elif path == "/exports/next":
             self._next_export_action()
+        elif path == "/navigate-to":
+            self._send(200, self.server.owner.navigate_to.encode(), content_type="text/plain")
+        elif path == "/redirect":
+            self._record()
+            query = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query)
+            self._send(302, headers=[("Location", query["to"][0])])
         elif path.startswith("/hop/"):
             self._record()
             self._hop(int(path.rsplit("/", 1)[1]))
@@ -307,6 +315,8 @@ class WorkspaceServer:
         self.scenario = scenario
         # What the exports page does next, in order (see pages/exports.html).
         self.export_actions = []
+        # Where the navigate page sends its window.
+        self.navigate_to = ""
         self.records = Records(sink)
         self.stopping = threading.Event()
         self._contexts = {name: self._context(certs, name)

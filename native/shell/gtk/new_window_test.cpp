@@ -2,6 +2,7 @@
 
 #include "engine_test_fixture.hpp"
 #include "loopback_server_test_support.hpp"
+#include "signal_connection.hpp"
 
 namespace shell::gtk::testing {
 namespace {
@@ -85,6 +86,82 @@ TEST_F(NewWindowTest, AnAllowedWindowFollowsItsOpenersPolicyAndClosesWithIt) {
   EXPECT_EQ(observer.close_requests, 1);
   EXPECT_TRUE(web.requests().empty());
   EXPECT_EQ(toplevels(), 0u);
+}
+
+// The web view of the first window other than `opener` that is open now, or null.
+WebKitWebView* other_web_view(GtkWindow* opener) {
+  WebKitWebView* found = nullptr;
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* item = toplevels; item && !found; item = item->next) {
+    if (item->data == opener || !GTK_IS_BIN(item->data)) continue;
+    GtkWidget* layout = gtk_bin_get_child(GTK_BIN(item->data));
+    if (!layout || !GTK_IS_CONTAINER(layout)) continue;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(layout));
+    for (GList* child = children; child && !found; child = child->next) {
+      if (WEBKIT_IS_WEB_VIEW(child->data)) found = WEBKIT_WEB_VIEW(child->data);
+    }
+    g_list_free(children);
+  }
+  g_list_free(toplevels);
+  return found;
+}
+
+// What an allowed window does in its own user gesture passes its opener's hooks as well: a
+// window of another origin is not opened and a navigation there is never requested.
+TEST_F(NewWindowTest, AnAllowedWindowsOwnClickNeitherOpensNorLoadsAnotherOrigin) {
+  LoopbackServer outside(
+      {{"/third", LoopbackServer::html("<p>third</p>")}, {"/away", LoopbackServer::html("<p>away</p>")}});
+  LoopbackServer workspace({
+      {"/index.html", LoopbackServer::html(R"(<script>
+        window.addEventListener('message', (event) => __SHELL__.core.invoke('report', event.data));
+      </script>)")},
+      {"/popup.html", LoopbackServer::html("<script>opener.postMessage('ready', '*');</script>")},
+  });
+  auto on_workspace = [&](const url::Url& target) {
+    return target.origin().serialize() == workspace.origin();
+  };
+  RecordingObserver observer;
+  observer.new_window = [&](const url::Url& target) {
+    return on_workspace(target) ? NewWindowResponse::allow : NewWindowResponse::deny;
+  };
+  observer.navigation = on_workspace;
+  GtkNativeWindow* window = nullptr;
+  WebKitWebView* popup = nullptr;
+  int popup_loads_finished = 0;
+  auto count_finished = +[](WebKitWebView*, WebKitLoadEvent event, gpointer count) {
+    *static_cast<int*>(count) += event == WEBKIT_LOAD_FINISHED;
+  };
+  SignalConnection finished_counter;
+  // Script evaluated by the application runs as the page's user gesture.
+  auto in_popup = [&](const std::string& source) {
+    webkit_web_view_evaluate_javascript(popup, source.c_str(), static_cast<gssize>(source.size()), nullptr,
+                                        nullptr, nullptr, nullptr, nullptr);
+  };
+  ASSERT_TRUE(run_steps({
+      {[&] { window = &open(workspace.url("/index.html"), observer); },
+       [&] { return !observer.finished.empty(); }},
+      {[&] { script(*window, "window.open('/popup.html')"); },
+       [&] {
+         popup = other_web_view(window->window());
+         return observer.reports.size() == 1 && popup && !webkit_web_view_is_loading(popup);
+       }},
+      {[&] {
+         finished_counter =
+             SignalConnection(popup, "load-changed", G_CALLBACK(count_finished), &popup_loads_finished);
+         in_popup("opener.postMessage({third: window.open(" + Json(outside.url("/third")).dump() +
+                  ") === null}, '*')");
+       },
+       [&] { return observer.reports.size() == 2; }},
+      {[&] { in_popup("location.href = " + Json(outside.url("/away")).dump()); },
+       [&] { return popup_loads_finished == 1; }},
+  }));
+  EXPECT_EQ(observer.new_windows,
+            (std::vector<std::string>{workspace.url("/popup.html"), outside.url("/third")}));
+  EXPECT_EQ(observer.reports.at(1), Json::parse(R"({"third": true})"));
+  EXPECT_EQ(window->popup_count(), 1u);
+  EXPECT_EQ(std::count(observer.navigations.begin(), observer.navigations.end(), outside.url("/away")), 1);
+  EXPECT_STREQ(webkit_web_view_get_uri(popup), workspace.url("/popup.html").c_str());
+  EXPECT_TRUE(outside.requests().empty());
 }
 
 }  // namespace
