@@ -53,7 +53,9 @@ std::string arguments_text(const std::string& id, std::uint64_t offset, const st
 
 // What the engine hands the bridge: the relay's framing of the call around it.
 std::string bridge_text(const std::string& arguments) {
-  return std::string(shell::gtk::kDocumentIdLength, 'a') + "j12:export_chunk" + arguments;
+  std::string address = std::string("https://") + quenlix::workspace_host() + "/app";
+  return std::string(shell::gtk::kDocumentIdLength, 'a') + std::to_string(address.size()) + ':' + address +
+         "j12:export_chunk" + arguments;
 }
 
 struct NullSink : shell::ReplySink {
@@ -131,8 +133,14 @@ void ExportChunkFromMessage(benchmark::State& state) {
       auto arguments = arguments_text(id, offset, numbers);
       auto text = bridge_text(arguments);
       state.ResumeTiming();
-      shell::Payload payload = kBridgeReader ? std::move(shell::gtk::read_bridge_message(text)->payload)
-                                             : shell::Json::parse(arguments, nullptr, false);
+      shell::Payload payload;
+      if constexpr (kBridgeReader) {
+        auto message = shell::gtk::read_bridge_message(text);
+        if (!message) return state.SkipWithError(message.error().message.c_str());
+        payload = std::move(message->payload);
+      } else {
+        payload = shell::Json::parse(arguments, nullptr, false);
+      }
       if (!call("export_chunk", std::move(payload))) state.SkipWithError("export_chunk failed");
       offset += kChunk;
     }

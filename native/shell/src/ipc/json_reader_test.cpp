@@ -83,7 +83,7 @@ TEST(JsonReader, ReadsLongArraysOfBytesExactly) {
   every.pop_back();
   std::vector<std::string> texts = {"[" + every + "]",
                                     "{\"bytes\":[" + every + "],\"more\":[" + every + "]}"};
-  for (const char* fault : {"256", "1.5", "-1", "\"1\"", " 1", "[1]", "1e1", "true"}) {
+  for (const char* fault : {"256", "260", "300", "1000", "1.5", "-1", "\"1\"", " 1", "[1]", "1e1", "true"}) {
     for (std::size_t place : {0u, 1u, 7u, 8u, 9u, 100u, 101u, 102u, 103u}) {
       std::string numbers = every;
       auto comma = numbers.find(',', place);
@@ -102,10 +102,23 @@ TEST(JsonReader, ReadsLongArraysOfBytesExactly) {
 
 TEST(JsonReader, RefusesWhatIsNoJson) {
   for (const char* text :
-       {"", "{", "[1,]", "{'a':1}", "nul", "\"\xff\"", "\"a\tb\"", "01", "[1] x", "NaN", "[01]", "[00]",
-        "[1,,2]", "[,1]", "[1", "[1,2", "{\"a\":[1,2]", "\"[1,2]", "[1,2]]"}) {
+       {"",         "{",        "[1,]",  "{'a':1}",      "nul",     "\"\xff\"", "\"a\tb\"", "01",
+        "[1] x",    "NaN",      "[01]",  "[00]",         "[1,,2]",  "[,1]",     "[1",       "[1,2",
+        "[1,2,,3]", "[1,2,3,]", "[1,,]", "{\"a\":[1,2]", "\"[1,2]", "[1,2]]"}) {
     EXPECT_FALSE(read_json(text)) << text;
   }
+  // A leading zero or an empty number anywhere in a long array, and an empty one at its end.
+  std::string numbers = "0";
+  for (int byte = 1; byte < 64; ++byte) numbers += "," + std::to_string(byte * 4);
+  ASSERT_TRUE(read_json("[" + numbers + "]"));
+  for (const char* fault : {",", ",01", ",00", ",0255"}) {
+    for (std::size_t place : {0u, 1u, 2u, 6u, 7u, 8u, 30u, 31u, 32u}) {
+      std::string text = "[" + numbers + "]";
+      text.insert(text.find(',', place), fault);
+      EXPECT_FALSE(read_json(text)) << text;
+    }
+  }
+  EXPECT_FALSE(read_json("[" + numbers + ",]"));
   // A zero byte ends no text: what follows it is read too, also by the general reader's path.
   using namespace std::string_literals;
   for (const std::string& text :
