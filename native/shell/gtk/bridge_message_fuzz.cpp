@@ -1,6 +1,8 @@
 // libFuzzer target for the bridge's message framing, two ways:
 // - any bytes as a posted message: what the reader accepts, the writer writes back so that it
 //   reads the same, and a hello or byte call is written back byte for byte (one spelling each);
+//   a call's argument is the value the general JSON reader makes of it, number kinds included
+//   (the fast reader's byte arrays written out as the numbers they were read from);
 // - the input as a call the page makes (a command of any code points, bytes of any values): written and read
 // back, it arrives exactly, its command not cut anywhere.
 
@@ -36,6 +38,22 @@ bool same(const BridgeMessage& a, const BridgeMessage& b) {
          same_payload(a.payload, b.payload);
 }
 
+// Equal values with equal kinds at every level (operator== alone takes 1 and 1.0 as equal).
+bool same_json(const shell::Json& a, const shell::Json& b) {
+  if (a.type() != b.type() || a != b) return false;
+  if (a.is_array()) {
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (!same_json(a[i], b[i])) return false;
+    }
+  }
+  if (a.is_object()) {
+    for (auto item = a.begin(); item != a.end(); ++item) {
+      if (!same_json(item.value(), b.at(item.key()))) return false;
+    }
+  }
+  return true;
+}
+
 void append_utf8(std::string& out, char32_t code) {
   if (code < 0x80) {
     out += static_cast<char>(code);
@@ -62,6 +80,16 @@ void check_posted_text(std::string_view text) {
   if (!again || !same(*again, *read)) fail("a message read differently once written back", text);
   bool canonical = read->hello || std::holds_alternative<Bytes>(read->payload);
   if (canonical && written != text) fail("a hello or byte call was written back differently", text);
+  if (canonical) return;
+  // The head is what the writer puts before an argument of null.
+  BridgeMessage head = *read;
+  head.payload = shell::Json();
+  const std::size_t head_size = shell::gtk::write_bridge_message(head).size() - 4;
+  const std::string_view body = text.substr(head_size);
+  if (body.find('\0') != std::string_view::npos) return;  // the general reader stops at a zero byte
+  shell::Json general = shell::Json::parse(body, nullptr, false);
+  if (general.is_discarded() || !same_json(shell::plain_json(std::get<shell::Json>(read->payload)), general))
+    fail("an argument was read otherwise than the general reader reads it", text);
 }
 
 // Input layout: a byte of flags and the command's length in code points, three bytes for each
