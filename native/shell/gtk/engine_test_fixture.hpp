@@ -107,19 +107,30 @@ class EngineTest : public ::testing::Test {
   struct Progress {
     EngineTest* test;
     std::vector<Step> steps;
+    std::chrono::milliseconds step_bound;
     std::size_t current = 0;
     bool started = false;
     bool finished = false;
+    bool timed_out = false;
+    std::chrono::steady_clock::time_point step_began = std::chrono::steady_clock::now();
 
-    // Runs actions until a step is not done yet; ends the loop after the last one.
+    // Runs actions until a step is not done yet; ends the loop after the last one, or when the
+    // current step has waited longer than its bound.
     void advance() {
-      if (finished) return;
+      if (finished || timed_out) return;
       if (started && current < steps.size()) {
-        if (steps[current].done && !steps[current].done()) return;
+        if (steps[current].done && !steps[current].done()) {
+          if (std::chrono::steady_clock::now() - step_began > step_bound) {
+            timed_out = true;
+            test->backend_->quit(2);
+          }
+          return;
+        }
         ++current;
       }
       started = true;
       while (current < steps.size()) {
+        step_began = std::chrono::steady_clock::now();
         if (steps[current].action) steps[current].action();
         if (steps[current].done && !steps[current].done()) return;
         ++current;
@@ -170,11 +181,12 @@ class EngineTest : public ::testing::Test {
   }
 
   // Runs the loop through `steps`: each action runs once the previous step is done. False
-  // when the time bound passes first.
-  bool run_steps(std::vector<Step> steps, std::chrono::milliseconds bound = std::chrono::seconds(20)) {
-    Progress progress{this, std::move(steps)};
+  // when a step waits longer than `step_bound` (a bound per step, so that a long list of quick
+  // steps on a loaded machine fails only where one of them hangs).
+  bool run_steps(std::vector<Step> steps, std::chrono::milliseconds step_bound = std::chrono::seconds(20)) {
+    Progress progress{this, std::move(steps), step_bound};
     events_.ready = [&progress] { progress.advance(); };
-    // Polls the current step's condition while the loop runs.
+    // Polls the current step's condition, and its bound, while the loop runs.
     guint poll = g_timeout_add(
         5,
         [](gpointer data) -> gboolean {
@@ -182,16 +194,8 @@ class EngineTest : public ::testing::Test {
           return G_SOURCE_CONTINUE;
         },
         &progress);
-    guint limit = g_timeout_add(
-        static_cast<guint>(bound.count()),
-        [](gpointer data) -> gboolean {
-          static_cast<Progress*>(data)->test->backend_->quit(2);
-          return G_SOURCE_REMOVE;
-        },
-        &progress);
-    int code = backend_->run(events_);
+    backend_->run(events_);
     g_source_remove(poll);
-    if (code != 2) g_source_remove(limit);
     if (!progress.finished) ADD_FAILURE() << "timed out in step " << progress.current;
     return progress.finished;
   }
