@@ -88,8 +88,10 @@ struct ByteNumberTable {
 // a first pass eight characters at a time, which stores four places for every word whether it
 // has them or not (a loop over a word's one to four commas, which the processor cannot foresee,
 // measured slower); the second reads each number from the four characters before its separator
-// with one look-up. Kept from chunk to chunk.
+// with one look-up. Kept from chunk to chunk, up to the places of a few chunks' texts: its size
+// follows the rest of the text, which a page chooses.
 thread_local std::vector<std::uint32_t> number_ends;
+constexpr std::size_t kKeptNumberEnds = std::size_t{1} << 20;
 
 // The array that opens at `text[open]` read as bytes into `bytes`; the position after its
 // closing bracket, or none when it is empty or holds anything but byte numbers.
@@ -198,6 +200,7 @@ std::optional<LiftedByteArrays> lift_byte_arrays(std::string_view text) {
     kept_up_to = *after;
     at = *after - 1;
   }
+  if (number_ends.capacity() > kKeptNumberEnds) std::vector<std::uint32_t>().swap(number_ends);
   if (lifted.arrays.empty()) return std::nullopt;
   lifted.rest.append(text, kept_up_to);
   return lifted;
