@@ -70,8 +70,8 @@ class BenchObserver : public WindowObserver {
   explicit BenchObserver(Backend& backend) : backend_(backend) {}
   bool on_close_requested() override { return true; }
   void on_destroyed() override {}
-  void on_page_load(PageLoad, const std::string&) override {}
-  void on_url_committed(const std::string&) override {}
+  void on_page_load(PageLoad, const url::Url&) override {}
+  void on_url_changed(const url::Url&) override {}
   bool on_navigation(const url::Url&) override { return true; }
   NewWindowResponse on_new_window(const url::Url&) override { return NewWindowResponse::deny; }
   void on_bridge_call(BridgeCall call) override {
@@ -93,6 +93,10 @@ class BenchObserver : public WindowObserver {
     std::printf("ratio: %.3f\n", bridge / bare);
     call.reply->send(true, "null");
     backend_.quit(0);
+  }
+  void on_start_failed(const std::string& reason) override {
+    std::fprintf(stderr, "%s\n", reason.c_str());
+    backend_.quit(1);
   }
 
  private:
@@ -129,7 +133,6 @@ class BenchEvents : public AppEvents {
   }
   void on_menu_item(const std::string&) override {}
   void on_quit_item() override {}
-  WindowObserver& on_popup_window(std::unique_ptr<NativeWindow>) override { return observer_; }
 
  private:
   Backend& backend_;
