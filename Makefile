@@ -23,8 +23,8 @@ unit:
 e2e:
 	ctest --test-dir $(BUILD) --output-on-failure -L e2e
 
-# The unit tests under ASan + UBSan + LeakSanitizer, the unit tests of the threaded shell
-# modules under ThreadSanitizer, each in a build of its own that makes only those tests.
+# The unit and real-engine tests under ASan + UBSan + LeakSanitizer, the unit tests under
+# ThreadSanitizer, each in a build of its own that makes only those tests.
 asan:
 	JOBS=$(JOBS) TEST_TIMEOUT=$(TEST_TIMEOUT) scripts/sanitize address
 
