@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "../src/ipc/json_test_support.hpp"
 #include "bridge_message.hpp"
 #include "shell/json_reader.hpp"
 
@@ -38,21 +39,7 @@ bool same(const BridgeMessage& a, const BridgeMessage& b) {
          same_payload(a.payload, b.payload);
 }
 
-// Equal values with equal kinds at every level (operator== alone takes 1 and 1.0 as equal).
-bool same_json(const shell::Json& a, const shell::Json& b) {
-  if (a.type() != b.type() || a != b) return false;
-  if (a.is_array()) {
-    for (std::size_t i = 0; i < a.size(); ++i) {
-      if (!same_json(a[i], b[i])) return false;
-    }
-  }
-  if (a.is_object()) {
-    for (auto item = a.begin(); item != a.end(); ++item) {
-      if (!same_json(item.value(), b.at(item.key()))) return false;
-    }
-  }
-  return true;
-}
+using shell::testing_support::same_json;
 
 void append_utf8(std::string& out, char32_t code) {
   if (code < 0x80) {

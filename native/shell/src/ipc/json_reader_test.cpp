@@ -4,24 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "json_test_support.hpp"
+
 namespace shell {
 namespace {
 
-// Equal values with equal kinds at every level (operator== alone takes 1 and 1.0 as equal).
-bool same(const Json& a, const Json& b) {
-  if (a.type() != b.type() || a != b) return false;
-  if (a.is_array()) {
-    for (std::size_t i = 0; i < a.size(); ++i) {
-      if (!same(a[i], b[i])) return false;
-    }
-  }
-  if (a.is_object()) {
-    for (auto item = a.begin(); item != a.end(); ++item) {
-      if (!same(item.value(), b.at(item.key()))) return false;
-    }
-  }
-  return true;
-}
+using testing_support::same_json;
 
 TEST(JsonReader, ReadsWhatTheGeneralReaderReadsWithTheSameNumberKinds) {
   for (const char* text :
@@ -33,7 +21,7 @@ TEST(JsonReader, ReadsWhatTheGeneralReaderReadsWithTheSameNumberKinds) {
         R"([[1,2],[],[3],[1.5],[4,256],[5]])", R"([1,[2,[3]],"[4]"])", R"([18446744073709551616,[1,2]])"}) {
     auto fast = read_json(text);
     ASSERT_TRUE(fast) << text;
-    EXPECT_TRUE(same(plain_json(*fast), Json::parse(text))) << text << " read as " << fast->dump();
+    EXPECT_TRUE(same_json(plain_json(*fast), Json::parse(text))) << text << " read as " << fast->dump();
   }
 }
 
@@ -94,7 +82,7 @@ TEST(JsonReader, ReadsLongArraysOfBytesExactly) {
   for (const std::string& text : texts) {
     auto fast = read_json(text);
     ASSERT_TRUE(fast) << text;
-    EXPECT_TRUE(same(plain_json(*fast), Json::parse(text))) << text;
+    EXPECT_TRUE(same_json(plain_json(*fast), Json::parse(text))) << text;
   }
   EXPECT_TRUE(read_json("[" + every + "]")->is_binary());
   EXPECT_FALSE(read_json("[" + every + ",256]")->is_binary());
