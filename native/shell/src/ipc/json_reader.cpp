@@ -13,6 +13,10 @@ class Converter {
  public:
   explicit Converter(std::vector<std::pair<std::size_t, Bytes>> lifted) : lifted_(std::move(lifted)) {}
 
+  // An integer zero was read: its text may have been "-0", which the SIMD parser reads as 0
+  // and the general reader keeps signed.
+  bool saw_integer_zero() const { return saw_integer_zero_; }
+
   Json operator()(simdjson::dom::element element) {
     switch (element.type()) {
       case simdjson::dom::element_type::ARRAY: {
@@ -37,6 +41,7 @@ class Converter {
       }
       case simdjson::dom::element_type::INT64: {
         std::int64_t value = element.get_int64().value_unsafe();
+        saw_integer_zero_ |= value == 0;
         // The general reader keeps non-negative integers unsigned.
         return value >= 0 ? Json(static_cast<std::uint64_t>(value)) : Json(value);
       }
@@ -58,6 +63,7 @@ class Converter {
   std::vector<std::pair<std::size_t, Bytes>> lifted_;
   std::size_t next_lifted_ = 0;
   std::size_t arrays_seen_ = 0;
+  bool saw_integer_zero_ = false;
 };
 
 }  // namespace
@@ -85,7 +91,10 @@ std::optional<Json> read_json(std::string_view text) {
   thread_local simdjson::dom::parser parser;
   simdjson::dom::element root;
   if (parser.parse(rest.data(), rest.size(), true).get(root) == simdjson::SUCCESS) {
-    return Converter(lifted ? std::move(lifted->arrays) : decltype(lifted->arrays)())(root);
+    Converter convert(lifted ? std::move(lifted->arrays) : decltype(lifted->arrays)());
+    Json value = convert(root);
+    // JSON.stringify never writes "-0": only a text written otherwise takes the slow path.
+    if (!convert.saw_integer_zero() || rest.find("-0") == std::string_view::npos) return value;
   }
   // What the SIMD parser refuses (integers beyond 64 bits, for one) the general reader decides;
   // that reader takes a zero byte for the end of the text, and no JSON text holds one.

@@ -18,7 +18,9 @@ TEST(JsonReader, ReadsWhatTheGeneralReaderReadsWithTheSameNumberKinds) {
         R"(123456789012345678901234567890)", R"({"a":1,"a":2})",
         R"({"s":"t\u00e9\u0000x","n":null,"t":true,"f":false})", R"("\ud83d\ude00")", R"([])", R"({})",
         R"( [ [ [ ] ] ] )", R"(9223372036854775808)", R"({"a":[1,2],"a":[3]})",
-        R"([[1,2],[],[3],[1.5],[4,256],[5]])", R"([1,[2,[3]],"[4]"])", R"([18446744073709551616,[1,2]])"}) {
+        R"([[1,2],[],[3],[1.5],[4,256],[5]])", R"([1,[2,[3]],"[4]"])", R"([18446744073709551616,[1,2]])",
+        // The general reader keeps "-0" a signed integer and "0" an unsigned one.
+        R"(-0)", R"({"k":[-0,"x"]})", R"([0,-0,-0.0])", R"([0,"-0"])"}) {
     auto fast = read_json(text);
     ASSERT_TRUE(fast) << text;
     EXPECT_TRUE(same_json(plain_json(*fast), Json::parse(text))) << text << " read as " << fast->dump();
