@@ -1,8 +1,9 @@
 // One 64 KiB chunk of a file transfer, from the message text as the page bridge delivers it
-// (the relay's framing around a JSON object whose "bytes" is an array of numbers) through the
-// command dispatch to the part file, against a plain write of the same bytes to a file: the
-// limit. The figure that counts is the payload rate (bytes_per_second) of each, side by side in
-// one run.
+// (the relay's framing around the arguments, their "bytes" taken out of the JSON text as one
+// character a byte) through the command dispatch to the part file, against a plain write of the
+// same bytes to a file: the limit. Beside it the same chunk as a JSON text whose "bytes" is an
+// array of numbers, read by the bridge's reader and by the general-purpose reader alone. The
+// figure that counts is the payload rate (bytes_per_second) of each, side by side in one run.
 //
 //   make bench && build/bench/bench_export_chunk
 
@@ -51,12 +52,24 @@ std::string arguments_text(const std::string& id, std::uint64_t offset, const st
   return text.append(numbers).append("}");
 }
 
-// What the engine hands the bridge: the relay's framing of the call around it.
-std::string bridge_text(const std::string& arguments) {
-  std::string address = std::string("https://") + quenlix::workspace_host() + "/app";
-  return std::string(shell::gtk::kDocumentIdLength, 'a') + std::to_string(address.size()) + ':' + address +
+const std::string kAddress = std::string("https://") + quenlix::workspace_host() + "/app";
+
+// What the engine hands the bridge: the relay's framing of the call around its arguments.
+std::string numbers_message(const std::string& arguments) {
+  return std::string(shell::gtk::kDocumentIdLength, 'a') + std::to_string(kAddress.size()) + ':' + kAddress +
          "j12:export_chunk" + arguments;
 }
+
+// The same call as the page's script posts a chunk, its bytes taken out of the JSON text.
+std::string packed_message(const std::string& id, std::uint64_t offset, const std::string& bytes) {
+  shell::Json arguments{
+      {"id", id}, {"offset", offset}, {"bytes", shell::Json::binary({bytes.begin(), bytes.end()})}};
+  return shell::gtk::write_bridge_message(
+      shell::gtk::BridgeMessage{std::string(shell::gtk::kDocumentIdLength, 'a'), kAddress, false,
+                                "export_chunk", std::move(arguments)});
+}
+
+enum class Message { packed, numbers, numbers_general_reader };
 
 struct NullSink : shell::ReplySink {
   bool* ok;
@@ -96,7 +109,7 @@ void PlainWrite(benchmark::State& state) {
 
 // The real program's assembly on the headless backend, window main on a workspace page; the
 // chunk goes through dispatch_command as the channel hands it over once admitted.
-template <bool kBridgeReader>
+template <Message kMessage>
 void ExportChunkFromMessage(benchmark::State& state) {
   Folder cache;
   setenv("XDG_CACHE_HOME", cache.path.c_str(), 1);
@@ -106,7 +119,8 @@ void ExportChunkFromMessage(benchmark::State& state) {
   auto* backend = owned.get();
   auto app = quenlix::assemble().build(quenlix::build_context(files), std::move(owned));
   if (!app) return state.SkipWithError(app.error().message.c_str());
-  auto numbers = numbers_text(payload_bytes());
+  const std::string bytes = payload_bytes();
+  const std::string numbers = numbers_text(bytes);
   backend->scenario = [&](shell::headless::HeadlessBackend& b) {
     b.load_page("main", std::string("https://") + quenlix::workspace_host() + "/app");
     auto window = *app->handle().get_webview_window("main");
@@ -131,15 +145,16 @@ void ExportChunkFromMessage(benchmark::State& state) {
         offset = 0;
       }
       auto arguments = arguments_text(id, offset, numbers);
-      auto text = bridge_text(arguments);
+      auto text =
+          kMessage == Message::packed ? packed_message(id, offset, bytes) : numbers_message(arguments);
       state.ResumeTiming();
       shell::Payload payload;
-      if constexpr (kBridgeReader) {
+      if constexpr (kMessage == Message::numbers_general_reader) {
+        payload = shell::Json::parse(arguments, nullptr, false);
+      } else {
         auto message = shell::gtk::read_bridge_message(text);
         if (!message) return state.SkipWithError(message.error().message.c_str());
         payload = std::move(message->payload);
-      } else {
-        payload = shell::Json::parse(arguments, nullptr, false);
       }
       if (!call("export_chunk", std::move(payload))) state.SkipWithError("export_chunk failed");
       offset += kChunk;
@@ -151,12 +166,15 @@ void ExportChunkFromMessage(benchmark::State& state) {
 }
 
 BENCHMARK(PlainWrite)->Unit(benchmark::kMicrosecond);
-// The message read as the bridge reads it, and its argument with the general-purpose reader alone.
-BENCHMARK(ExportChunkFromMessage<true>)
-    ->Name("ExportChunkFromMessage/bridge_reader")
+BENCHMARK(ExportChunkFromMessage<Message::packed>)
+    ->Name("ExportChunkFromMessage/packed")
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(ExportChunkFromMessage<false>)
-    ->Name("ExportChunkFromMessage/general_reader")
+// The bytes as JSON numbers, read as the bridge reads them, and with the general-purpose reader.
+BENCHMARK(ExportChunkFromMessage<Message::numbers>)
+    ->Name("ExportChunkFromMessage/numbers")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(ExportChunkFromMessage<Message::numbers_general_reader>)
+    ->Name("ExportChunkFromMessage/numbers_general_reader")
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -8,6 +8,13 @@
 // the document started or came back (no command, no body); "j" is a call whose body is its
 // argument's JSON text; "b" a call whose body is bytes, one character (code point 0-255) per
 // byte. <length> counts the command in UTF-16 units, as the page's strings do.
+//
+// "p" is a call whose argument holds long byte arrays (file chunks), taken out of its JSON text
+// because a message's length is what the engine's hand-over costs: "<n>:", n arrays each as
+// "<count>:" and count such characters, then the JSON text, in which the string "\0<i>" (no
+// leading zeros) stands for the i-th array and every one of the page's own strings that starts
+// with "\0" has one more in front. Every array stands in the text once; it is read as one
+// binary value, as the JSON reader reads a byte array.
 
 #include <cstddef>
 #include <string>

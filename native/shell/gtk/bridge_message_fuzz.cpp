@@ -1,10 +1,11 @@
 // libFuzzer target for the bridge's message framing, two ways:
 // - any bytes as a posted message: what the reader accepts, the writer writes back so that it
 //   reads the same, and a hello or byte call is written back byte for byte (one spelling each);
-//   a call's argument is the value the general JSON reader makes of it, number kinds included
-//   (the fast reader's byte arrays written out as the numbers they were read from);
-// - the input as a call the page makes (a command of any code points, bytes of any values): written and read
-// back, it arrives exactly, its command not cut anywhere.
+//   a JSON call's argument is the value the general JSON reader makes of it, number kinds
+//   included (the fast reader's byte arrays written out as the numbers they were read from);
+// - the input as a call the page makes (a command of any code points, bytes of any values, sent
+//   as bytes or packed beside the command as a string in a JSON argument): written and read
+//   back, it arrives exactly, its command not cut anywhere.
 
 #include <cstdint>
 #include <cstdio>
@@ -68,6 +69,9 @@ void check_posted_text(std::string_view text) {
   bool canonical = read->hello || std::holds_alternative<Bytes>(read->payload);
   if (canonical && written != text) fail("a hello or byte call was written back differently", text);
   if (canonical) return;
+  const std::size_t kind_at =
+      shell::gtk::kDocumentIdLength + std::to_string(read->address.size()).size() + 1 + read->address.size();
+  if (text[kind_at] != 'j') return;
   // The head is what the writer puts before an argument of null.
   BridgeMessage head = *read;
   head.payload = shell::Json();
@@ -79,12 +83,14 @@ void check_posted_text(std::string_view text) {
     fail("an argument was read otherwise than the general reader reads it", text);
 }
 
-// Input layout: a byte of flags and the command's length in code points, three bytes for each
-// of those code points, the rest the call's bytes.
+// Input layout: a byte of flags (0x80 a hello, 0x40 packed) and, in its low five bits, the
+// command's length in code points; three bytes for each of those code points, the rest the call's
+// bytes.
 void check_page_call(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return;
   const std::size_t code_points = data[0] & 0x1f;
   const bool hello = (data[0] & 0x80) != 0;
+  const bool packed = (data[0] & 0x40) != 0;
   std::size_t at = 1;
   BridgeMessage message;
   message.document = std::string(shell::gtk::kDocumentIdLength, 'e');
@@ -97,7 +103,13 @@ void check_page_call(const std::uint8_t* data, std::size_t size) {
       if (code >= 0xd800 && code <= 0xdfff) code = 0xfffd;  // a page's command is Unicode text
       append_utf8(message.command, code);
     }
-    message.payload = Bytes(data + at, data + size);
+    Bytes bytes(data + at, data + size);
+    if (packed) {
+      message.payload =
+          shell::Json{{"command", message.command}, {"bytes", shell::Json::binary(std::move(bytes))}};
+    } else {
+      message.payload = std::move(bytes);
+    }
   }
   const std::string text = shell::gtk::write_bridge_message(message);
   auto read = shell::gtk::read_bridge_message(text);

@@ -31,8 +31,23 @@ TEST(BridgeMessageTest, CommandsAndArgumentsComeThroughExactly) {
       call("bytes", Bytes{0, 0, 0}),
       call("bytes", Bytes{}),
       call("9", Json::array({1, "é", "\xf0\x9f\x98\x80"})),
-      // The page reader keeps an array of bytes as one binary value; it goes out as the array.
+      // Binary values leave the JSON text; the page's strings that start as a marker does
+      // come through as they were.
       call("export_chunk", *read_json(R"({"id":"1","bytes":[0,255,7],"more":[[1],[2.5]]})")),
+      call("p", Json{{"b", Json::binary(Bytes(every_byte))},
+                     {"s", Json::array({std::string("\0", 1),
+                                        std::string("\0"
+                                                    "0",
+                                                    2),
+                                        std::string("\0\0"
+                                                    "1",
+                                                    3)})},
+                     {"c", Json::array({Json::binary({0}), Json::binary({1, 2}), Json::binary({3})})}}),
+      call("p", Json::array({std::string("\0"
+                                         "x",
+                                         2),
+                             1})),
+      call("p", Json::binary(Bytes(every_byte))),
   };
   for (const BridgeMessage& message : cases) {
     auto text = write_bridge_message(message);
@@ -97,6 +112,56 @@ TEST(BridgeMessageTest, MalformedMessagesAreRefused) {
       std::string(32, 'a') + "026:" + kAddress + "h0:",
   };
   for (const std::string& text : cases) EXPECT_FALSE(read_bridge_message(text)) << text;
+}
+
+// A packed call names each of its byte arrays once, by a marker that only its own script writes.
+TEST(BridgeMessageTest, PackedCallsPutTheirByteArraysBackWhereTheirMarkersStand) {
+  auto read =
+      read_bridge_message(kDocument + R"(p1:x2:2:ab1:ÿ{"a":"\u00001","b":["\u00000","\u0000\u00001"]})");
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->payload, Payload(Json{{"a", Json::binary({255})},
+                                        {"b", Json::array({Json::binary({'a', 'b'}), std::string("\0"
+                                                                                                 "1",
+                                                                                                 2)})}}));
+
+  const std::vector<std::string> malformed = {
+      R"(p1:x1:1:a["\u00001"])",            // names no array
+      R"(p1:x1:1:a["\u00000","\u00000"])",  // names one twice
+      R"(p1:x2:1:a1:b["\u00000"])",         // leaves one out
+      R"(p1:x1:1:a"\u0000")",               // a marker without an index
+      R"(p1:x1:1:a"\u000000")",             // an index with a leading zero
+      R"(p1:x1:1:a"\u00000x")",
+      R"(p1:x1:1:a"\u0000-0")",
+      R"(p1:x0:"\u0000x")",            // neither a marker nor an escaped string
+      R"(p1:x1:0:"")",                 // an empty array is never taken out
+      R"(p1:x1:2:a)",                  // shorter than its count
+      "p1:x1:1:\xc4\x80\"\\u00000\"",  // a character that is no byte
+      R"(p1:x:1:a"\u00000")",
+      R"(p1:x2:1:a"\u00000")",  // fewer arrays than said
+      R"(p1:x99999999999999999999:)",
+  };
+  for (const std::string& text : malformed) {
+    auto refused = read_bridge_message(kDocument + text);
+    ASSERT_FALSE(refused) << text;
+    EXPECT_EQ(refused.error().message, "the bridge message is malformed") << text;
+  }
+  for (const char* text : {R"(p1:x1:1:a["\u00000",)", R"(p1:x1:1:a)"}) {
+    auto unreadable = read_bridge_message(kDocument + text);
+    ASSERT_FALSE(unreadable) << text;
+    EXPECT_NE(unreadable.error().message.find("not JSON text"), std::string::npos) << text;
+  }
+}
+
+// A page may nest its argument as deep as the general reader goes; the markers are found
+// without a call per level.
+TEST(BridgeMessageTest, DeeplyNestedPackedArgumentsAreRead) {
+  const std::size_t depth = 1'000'000;
+  std::string json = std::string(depth, '[') + R"("\u00000")" + std::string(depth, ']');
+  auto read = read_bridge_message(kDocument + "p1:x1:1:a" + json);
+  ASSERT_TRUE(read);
+  const Json* value = &std::get<Json>(read->payload);
+  for (std::size_t level = 0; level < depth; ++level) value = &(*value)[0];
+  EXPECT_EQ(*value, Json::binary({'a'}));
 }
 
 }  // namespace

@@ -59,8 +59,9 @@ constexpr std::string_view kRelayBody = R"js(
 
 // Runs before any page script, so the references it takes are the engine's own; a page that
 // patches them later only changes its own calls. A message is "<kind><length>:<command><body>":
-// kind "j" with the argument's JSON text or "b" with bytes as one character (code point 0-255)
-// per byte; the command's length is counted in UTF-16 units, as the page's strings are.
+// kind "j" with the argument's JSON text, "p" with its long byte arrays taken out of that text
+// (see bridge_message.hpp), or "b" with bytes as one character (code point 0-255) per byte; the
+// command's length is counted in UTF-16 units, as the page's strings are.
 // Replies arrive as [call, ok, value]; a failure rejects with the error text, always a string.
 constexpr std::string_view kStubBody = R"js(
   'use strict';
@@ -83,6 +84,9 @@ constexpr std::string_view kStubBody = R"js(
     }
   };
   const Bytes = Uint8Array;
+  const isArray = Array.isArray;
+  const isInteger = Number.isInteger;
+  const stringValue = String.prototype.valueOf;
   const Promise_ = Promise;
   const reject = Promise.reject.bind(Promise);
   const text = String;
@@ -101,13 +105,67 @@ constexpr std::string_view kStubBody = R"js(
     return chars;
   }
 
+  const isStringObject = (value) => {
+    try {
+      apply(stringValue, value, []);
+      return true;
+    } catch (error) {
+      return false;
+    }
+  };
+
+  // The array's elements as one character a byte, each read once as JSON.stringify reads it;
+  // null for a short array or one with an element that is no byte (the elements before it are
+  // then read again by JSON.stringify, which only a getter of the page's own could notice).
+  function byteCharacters(array) {
+    const length = array.length;
+    if (!(length >= 16 && isInteger(length))) return null;
+    let chars = '';
+    for (let start = 0; start < length; start += 0x8000) {
+      const piece = new Bytes(length - start < 0x8000 ? length - start : 0x8000);
+      for (let at = 0; at < piece.length; ++at) {
+        const byte = array[start + at];
+        if (typeof byte !== 'number' || (byte & 255) !== byte) return null;
+        piece[at] = byte;
+      }
+      chars += apply(fromCharCode, null, piece);
+    }
+    return chars;
+  }
+
+  // The message's length is what the engine's hand-over costs, and a file chunk written as
+  // JSON numbers is three and a half times its bytes: long byte arrays leave the text.
+  function jsonCall(head, args) {
+    let taken = 0;
+    let arrays = '';
+    let escaped = false;
+    const escape = (string) => {
+      if (string[0] !== '\0') return string;
+      escaped = true;
+      return '\0' + string;
+    };
+    const json = stringify(args, (key, value) => {
+      if (typeof value === 'string') return escape(value);
+      if (typeof value !== 'object' || value === null) return value;
+      if (isArray(value)) {
+        const chars = byteCharacters(value);
+        if (chars === null) return value;
+        arrays += chars.length + ':' + chars;
+        return '\0' + taken++;
+      }
+      return isStringObject(value) ? escape(text(value)) : value;
+    });
+    if (json === undefined) return 'j' + head + 'null';
+    if (!taken && !escaped) return 'j' + head + json;
+    return 'p' + head + taken + ':' + arrays + json;
+  }
+
   function message(command, args) {
     const c = text(command);
     const head = c.length + ':' + c;
     if (isView(args)) return 'b' + head + binary(new Bytes(args.buffer, args.byteOffset, args.byteLength));
     if (isBuffer(args)) return 'b' + head + binary(new Bytes(args));
-    const json = args === undefined ? 'null' : stringify(args);
-    return 'j' + head + (json === undefined ? 'null' : json);
+    return jsonCall(head, args);
   }
 
   apply(listen, doc, [replyEvent, (event) => {

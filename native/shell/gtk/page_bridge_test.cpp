@@ -123,6 +123,74 @@ TEST_F(PageBridgeTest, CommandsAndBytesArriveExactly) {
   }
 }
 
+// Long byte arrays leave the JSON text on their way; every argument still arrives as the value
+// that JSON.stringify writes of it, and the stub reads no element twice to get there.
+TEST_F(PageBridgeTest, ArgumentsWithLongByteArraysArriveAsJsonStringifyWritesThem) {
+  std::vector<std::string> differing;
+  int checked = 0;
+  RecordingObserver observer;
+  observer.call = [&](BridgeCall& call) {
+    const Json& payload = std::get<Json>(call.payload);
+    ++checked;
+    if (plain_json(payload["argument"]) != Json::parse(payload["expected"].get<std::string>()))
+      differing.push_back(payload["expected"].get<std::string>().substr(0, 200));
+    call.reply->send(true, "true");
+  };
+  page("/index.html", R"js(<script>
+    const ones = (length, value = 1) => Array(length).fill(value);
+    const chunk = Array.from({length: 70000}, (_, i) => (i * 131 + 7) & 255);
+    const strange = new String('a');
+    strange.toString = () => '\u00003';
+    let reads = 0;
+    const cases = [
+      () => ({id: '1', offset: 65536, bytes: chunk}),
+      () => [ones(16, 255), ones(15), {deep: {er: [ones(20, 0), chunk.slice(0, 0x8000)]}}, [ones(17)]],
+      () => ({last: [...ones(20), 256], fraction: [...ones(20), 1.5], negative: [...ones(20), -1],
+              text: [...ones(20), '1'], boxed: [...ones(20), new Number(1)], holes: [...ones(20), , 2],
+              sparse: Array(20), zeros: ones(20, -0), proxy: new Proxy(ones(20, 2), {})}),
+      () => ({strings: ['\0', '\0\0x', '\u00000', '\0y', new String('\u00001'), strange], bytes: ones(16, 7)}),
+      () => ['\u00000', new String('\0\0'), 'plain'],
+      () => ({toJSON: () => ones(32, 9)}),
+      () => {
+        const counted = ones(20, 3);
+        Object.defineProperty(counted, 4, {get: () => (++reads, 3), enumerable: true});
+        return {counted};
+      },
+    ];
+    const rejection = (make) => {
+      try {
+        JSON.stringify(make());
+        return 'none';
+      } catch (error) {
+        return String(error.message);
+      }
+    };
+    const refused = [
+      () => { const cyclic = ones(20); cyclic.push(cyclic); return cyclic; },
+      () => [...ones(20), 1n],
+    ];
+    (async () => {
+      for (const make of cases) {
+        const expected = JSON.stringify(make());
+        reads = 0;
+        await __SHELL__.core.invoke('check', {argument: make(), expected});
+      }
+      const rejections = [];
+      for (const make of refused) {
+        const message = await __SHELL__.core.invoke('check', make()).then(() => 'none', (error) => error);
+        rejections.push(message === rejection(make) && message !== 'none');
+      }
+      __SHELL__.core.invoke('report', {reads, rejections});
+    })();
+  </script>)js");
+
+  ASSERT_TRUE(
+      run_until([&] { open(app_url("/index.html"), observer); }, [&] { return !observer.reports.empty(); }));
+  EXPECT_EQ(checked, 7);
+  EXPECT_THAT(differing, ::testing::IsEmpty());
+  EXPECT_EQ(observer.reports.front(), Json::parse(R"({"reads": 1, "rejections": [true, true]})"));
+}
+
 // A frame of the page's own origin may call through the top frame's bridge, as the page
 // itself could; its calls are the page's. (Pages under the private scheme have opaque
 // origins, so the site is served over loopback.)
