@@ -73,20 +73,23 @@ constexpr std::string_view kStubBody = R"js(
   const stringify = JSON.stringify;
   const isView = ArrayBuffer.isView;
   const apply = Reflect.apply;
-  // Only a real ArrayBuffer has this getter; asking it runs no page code.
-  const byteLengthOf = Object.getOwnPropertyDescriptor(ArrayBuffer.prototype, 'byteLength').get;
-  const isBuffer = (value) => {
+  // Whether the built-in `method` takes `value` as its receiver: a check of internal slots
+  // that runs no page code.
+  const accepts = (method, value) => {
     try {
-      apply(byteLengthOf, value, []);
+      apply(method, value, []);
       return true;
     } catch (error) {
       return false;
     }
   };
+  const byteLengthOf = Object.getOwnPropertyDescriptor(ArrayBuffer.prototype, 'byteLength').get;
+  const isBuffer = (value) => accepts(byteLengthOf, value);
   const Bytes = Uint8Array;
   const isArray = Array.isArray;
   const isInteger = Number.isInteger;
   const stringValue = String.prototype.valueOf;
+  const isStringObject = (value) => accepts(stringValue, value);
   const Promise_ = Promise;
   const reject = Promise.reject.bind(Promise);
   const text = String;
@@ -104,15 +107,6 @@ constexpr std::string_view kStubBody = R"js(
     }
     return chars;
   }
-
-  const isStringObject = (value) => {
-    try {
-      apply(stringValue, value, []);
-      return true;
-    } catch (error) {
-      return false;
-    }
-  };
 
   // The array's elements as one character a byte, each read once as JSON.stringify reads it;
   // null for a short array or one with an element that is no byte (the elements before it are
