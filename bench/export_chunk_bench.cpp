@@ -71,6 +71,21 @@ std::string packed_message(const std::string& id, std::uint64_t offset, const st
 
 enum class Message { packed, numbers, numbers_general_reader };
 
+// What one chunk's benchmark reads: the bridge's message, or for the general reader the
+// arguments' JSON text alone.
+std::string chunk_text(Message kind, const std::string& id, std::uint64_t offset, const std::string& bytes,
+                       const std::string& numbers) {
+  switch (kind) {
+    case Message::packed:
+      return packed_message(id, offset, bytes);
+    case Message::numbers:
+      return numbers_message(arguments_text(id, offset, numbers));
+    case Message::numbers_general_reader:
+      return arguments_text(id, offset, numbers);
+  }
+  return {};
+}
+
 struct NullSink : shell::ReplySink {
   bool* ok;
   explicit NullSink(bool* ok) : ok(ok) {}
@@ -144,13 +159,11 @@ void ExportChunkFromMessage(benchmark::State& state) {
         id = begin();
         offset = 0;
       }
-      auto arguments = arguments_text(id, offset, numbers);
-      auto text =
-          kMessage == Message::packed ? packed_message(id, offset, bytes) : numbers_message(arguments);
+      auto text = chunk_text(kMessage, id, offset, bytes, numbers);
       state.ResumeTiming();
       shell::Payload payload;
       if constexpr (kMessage == Message::numbers_general_reader) {
-        payload = shell::Json::parse(arguments, nullptr, false);
+        payload = shell::Json::parse(text, nullptr, false);
       } else {
         auto message = shell::gtk::read_bridge_message(text);
         if (!message) return state.SkipWithError(message.error().message.c_str());
